@@ -1,0 +1,111 @@
+#include "console/cp437.h"
+
+#include <array>
+#include <unordered_map>
+
+namespace odovant {
+namespace {
+
+// Code page 437 as drawn on a PC text screen. Code 0 is drawn as a blank.
+constexpr std::array<std::string_view, 256> kGlyphs = {
+    " ",  "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
+    "►", "◄", "↕", "‼", "¶",  "§",  "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",
+    " ",  "!",  "\"", "#",  "$",  "%",  "&",  "'",  "(",  ")",  "*",  "+",  ",",  "-",  ".",  "/",
+    "0",  "1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  ":",  ";",  "<",  "=",  ">",  "?",
+    "@",  "A",  "B",  "C",  "D",  "E",  "F",  "G",  "H",  "I",  "J",  "K",  "L",  "M",  "N",  "O",
+    "P",  "Q",  "R",  "S",  "T",  "U",  "V",  "W",  "X",  "Y",  "Z",  "[",  "\\", "]",  "^",  "_",
+    "`",  "a",  "b",  "c",  "d",  "e",  "f",  "g",  "h",  "i",  "j",  "k",  "l",  "m",  "n",  "o",
+    "p",  "q",  "r",  "s",  "t",  "u",  "v",  "w",  "x",  "y",  "z",  "{",  "|",  "}",  "~",  "⌂",
+    "Ç",  "ü",  "é",  "â",  "ä",  "à",  "å",  "ç",  "ê",  "ë",  "è",  "ï",  "î",  "ì",  "Ä",  "Å",
+    "É",  "æ",  "Æ",  "ô",  "ö",  "ò",  "û",  "ù",  "ÿ",  "Ö",  "Ü",  "¢",  "£",  "¥",  "₧", "ƒ",
+    "á",  "í",  "ó",  "ú",  "ñ",  "Ñ",  "ª",  "º",  "¿",  "⌐", "¬",  "½",  "¼",  "¡",  "«",  "»",
+    "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",
+    "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",
+    "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",
+    "α",  "ß",  "Γ",  "π",  "Σ",  "σ",  "µ",  "τ",  "Φ",  "Θ",  "Ω",  "δ",  "∞", "φ",  "ε",  "∩",
+    "≡", "±",  "≥", "≤", "⌠", "⌡", "÷",  "≈", "°",  "∙", "·",  "√", "ⁿ", "²",  "■", "\xC2\xA0",
+};
+
+// Decodes one UTF-8 sequence at the start of text; returns its length, or 0
+// when the bytes there are not a well-formed, shortest-form sequence.
+std::size_t DecodeUtf8(std::string_view text, char32_t& cp) {
+  if (text.empty()) return 0;
+  const auto b0 = static_cast<unsigned char>(text[0]);
+  std::size_t len = 0;
+  char32_t value = 0;
+  if (b0 < 0x80) {
+    cp = b0;
+    return 1;
+  } else if ((b0 & 0xE0) == 0xC0) {
+    len = 2;
+    value = b0 & 0x1F;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    len = 3;
+    value = b0 & 0x0F;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    len = 4;
+    value = b0 & 0x07;
+  } else {
+    return 0;
+  }
+  if (text.size() < len) return 0;
+  for (std::size_t i = 1; i < len; ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if ((b & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (b & 0x3F);
+  }
+  static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (value < kMinimum[len] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  cp = value;
+  return len;
+}
+
+const std::unordered_map<char32_t, std::uint8_t>& ReverseTable() {
+  static const auto* table = [] {
+    auto* map = new std::unordered_map<char32_t, std::uint8_t>();
+    for (int code = 1; code < 256; ++code) {
+      char32_t cp = 0;
+      if (DecodeUtf8(kGlyphs[code], cp) == kGlyphs[code].size()) map->emplace(cp, code);
+    }
+    return map;
+  }();
+  return *table;
+}
+
+}  // namespace
+
+std::string_view GlyphUtf8(std::uint8_t code) { return kGlyphs[code]; }
+
+std::optional<std::uint8_t> Cp437FromCodePoint(char32_t cp) {
+  if (cp >= 32 && cp < 127) return static_cast<std::uint8_t>(cp);
+  const auto& table = ReverseTable();
+  const auto it = table.find(cp);
+  if (it == table.end()) return std::nullopt;
+  return it->second;
+}
+
+std::string Cp437ToUtf8(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  for (const char c : cp437) out.append(kGlyphs[static_cast<unsigned char>(c)]);
+  return out;
+}
+
+std::string Utf8ToCp437(std::string_view utf8) {
+  std::string out;
+  while (!utf8.empty()) {
+    char32_t cp = 0;
+    std::size_t len = DecodeUtf8(utf8, cp);
+    if (len == 0) {
+      out.push_back('?');
+      utf8.remove_prefix(1);
+      continue;
+    }
+    const auto code = Cp437FromCodePoint(cp);
+    out.push_back(code ? static_cast<char>(*code) : '?');
+    utf8.remove_prefix(len);
+  }
+  return out;
+}
+
+}  // namespace odovant

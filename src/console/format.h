@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace odovant {
+
+// Format patterns: literal characters around one field into which one value
+// is rendered.
+//   "#"            a digit position of a numeric field
+//   ","            (between the "#" left of the point) one more position;
+//                  the whole part is written with thousands commas
+//   "." then "#"   the decimal point; the "#" after it are the decimals
+//   "\" n blanks "\"  a text field n + 2 wide
+//   "_"            the next character is literal ("_#" writes "#")
+//   anything else  literal ("$" included: it does not float)
+// A number is rounded to the field's decimals, halves away from zero, from
+// the exact value of the float. A result wider than the field is written as
+// "%" and the whole result. A value that is not finite is written as "%" and
+// the field's width of "*". A text is cut or blank-filled to the field.
+std::string FormatNumber(std::string_view pattern, float value);
+std::string FormatText(std::string_view pattern, std::string_view text);
+
+// A whole number written without a pattern: a blank (or "-") for the sign,
+// the digits, one blank after them ("Entry " then 7 gives "Entry  7 ").
+std::string PlainNumber(long long value);
+
+}  // namespace odovant

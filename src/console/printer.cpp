@@ -1,0 +1,112 @@
+#include "console/printer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "console/cell.h"
+#include "console/cp437.h"
+#include "console/file_error.h"
+#include "data/record_file.h"
+
+namespace odovant {
+
+FilePrinterSink::FilePrinterSink(std::string name) : name_(std::move(name)) {}
+
+FilePrinterSink::~FilePrinterSink() {
+  try {
+    Close();
+  } catch (const FileError&) {
+    // Nothing more can be done with the printer at this point.
+  }
+}
+
+void FilePrinterSink::Line(std::string_view cp437) {
+  if (fd_ < 0) {
+    const std::string path = ResolveFileName(name_);
+    fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) throw FileError(name_, FileOp::kPrint, errno);
+  }
+  buffer_.append(Cp437ToUtf8(cp437));
+  buffer_.push_back('\n');
+  if (buffer_.size() >= 64 * 1024) Flush();
+}
+
+void FilePrinterSink::Flush() {
+  std::size_t done = 0;
+  while (done < buffer_.size()) {
+    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : ENOSPC;
+      buffer_.clear();
+      throw FileError(name_, FileOp::kPrint, error);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  buffer_.clear();
+}
+
+void FilePrinterSink::Close() {
+  if (fd_ < 0) return;
+  try {
+    Flush();
+  } catch (...) {
+    ::close(fd_);
+    fd_ = -1;
+    throw;
+  }
+  ::close(fd_);
+  fd_ = -1;
+}
+
+Printer::Printer(std::unique_ptr<PrinterSink> sink) : sink_(std::move(sink)) {}
+
+void Printer::Put(char c) {
+  if (wrapPending_) {
+    sink_->Line(line_);
+    line_.clear();
+    wrapPending_ = false;
+  }
+  line_.push_back(c);
+  if (static_cast<int>(line_.size()) == kScreenCols) wrapPending_ = true;
+}
+
+void Printer::Write(std::string_view cp437) {
+  for (const char c : cp437) Put(c);
+}
+
+void Printer::WriteLine(std::string_view cp437) {
+  Write(cp437);
+  EndLine();
+}
+
+void Printer::EndLine() {
+  sink_->Line(line_);
+  line_.clear();
+  wrapPending_ = false;
+}
+
+void Printer::Tab(int col) {
+  const int here = wrapPending_ ? kScreenCols + 1 : static_cast<int>(line_.size()) + 1;
+  if (here < col) {
+    Blanks(col - here);
+  } else if (here > col) {
+    EndLine();
+    Blanks(col - 1);
+  }
+}
+
+void Printer::Blanks(int count) {
+  for (int i = 0; i < count; ++i) Put(' ');
+}
+
+void Printer::Flush() { sink_->Flush(); }
+
+void Printer::Close() {
+  if (!line_.empty()) EndLine();
+  sink_->Close();
+}
+
+}  // namespace odovant

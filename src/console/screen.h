@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/cell.h"
+
+namespace odovant {
+
+// The 80x25 text screen as the program sees it: cells, cursor, current
+// colours, border colour and the scrolling text window. It is the single
+// source of truth; a terminal only mirrors it. Rows and columns count from 1.
+//
+// Writing follows the rules of a PC text screen: text that fills column 80
+// leaves the cursor in a pending-wrap state, so the next character goes to
+// column 1 of the next row, while an end of line in that state advances a
+// single row. Moving below the window's last row scrolls the window.
+class Screen {
+ public:
+  Screen();
+
+  const Cell& At(int row, int col) const;
+  const CellGrid& Cells() const { return cells_; }
+  // The glyphs of one row as code page 437 text (80 characters).
+  std::string RowText(int row) const;
+
+  int CursorRow() const { return row_; }
+  // The column the next character goes to; 81 while a wrap is pending.
+  int CursorCol() const { return wrapPending_ ? kScreenCols + 1 : col_; }
+  int Foreground() const { return fg_; }
+  int Background() const { return bg_; }
+  int Border() const { return border_; }
+  int WindowTop() const { return top_; }
+  int WindowBottom() const { return bottom_; }
+
+  // Foreground 0-31 (16 added for blink), background 0-7; out-of-range
+  // values are reduced into those ranges.
+  void SetColor(int fg, int bg);
+  void SetColor(int fg, int bg, int border);
+  void SetForeground(int fg);
+
+  void Locate(int row, int col);
+  // Moves to a row, keeping the column.
+  void LocateRow(int row);
+  // Rows top to bottom become the text window; the cursor goes to its first
+  // row, column 1.
+  void SetWindow(int top, int bottom);
+  // Blanks the text window in the current colours; cursor to its first row.
+  void Clear();
+
+  void Put(std::uint8_t glyph);
+  void Write(std::string_view cp437);
+  void WriteLine(std::string_view cp437);
+  void EndLine();
+  // Output moves to column col: blanks up to it, nothing when there, or
+  // column col of the next row when already past it.
+  void Tab(int col);
+  void Blanks(int count);
+
+  // Puts a cell back as it was (used to undo input echo).
+  void Restore(int row, int col, const Cell& cell);
+  // Puts the cursor back exactly as saved (used to undo input echo).
+  struct CursorState {
+    int row;
+    int col;
+    bool wrapPending;
+  };
+  CursorState SaveCursor() const { return {row_, col_, wrapPending_}; }
+  void RestoreCursor(const CursorState& state);
+
+  // Counts every change to the cells; a backend compares it to skip work.
+  std::uint64_t Revision() const { return revision_; }
+
+ private:
+  Cell& CellAt(int row, int col) { return cells_[(row - 1) * kScreenCols + (col - 1)]; }
+  void NextRow();
+  void ScrollWindow();
+  void BlankRow(int row);
+
+  CellGrid cells_{};
+  int row_ = 1;
+  int col_ = 1;
+  bool wrapPending_ = false;
+  int fg_ = 7;
+  int bg_ = 0;
+  int border_ = 0;
+  int top_ = 1;
+  int bottom_ = kScreenRows;
+  std::uint64_t revision_ = 0;
+};
+
+}  // namespace odovant
