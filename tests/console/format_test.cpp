@@ -126,6 +126,9 @@ TEST(FormatNumber, RoundsHalvesAwayFromZeroFromTheExactValue) {
       {"$####.##", 9999.995f, "$%10000.00"},  // carries out of the field
       {"$#.######", 0.1f, "$0.100000"},
       {"$#.######", 9.9999995f, "$9.999999"},  // 9.99999904632...
+      // Enough decimals show the float's exact binary value.
+      {"#.##############################", 0.1f, "0.100000001490116119384765625000"},
+      {"#.##############################", 1e-30f, "0.000000000000000000000000000001"},
   });
 }
 
@@ -276,16 +279,19 @@ TEST(FormatNumber, AgreesWithExactReferenceRounding) {
   std::uniform_int_distribution<std::uint32_t> anyBits;
   std::uniform_int_distribution<int> sign(0, 1);
   int halvesSeen = 0;
-  for (int decimals : {0, 1, 2, 3, 6, 9}) {
+  for (int decimals : {0, 1, 2, 3, 6, 9, 10, 25, 60}) {
     const std::string pattern = std::string(45, '#') + (decimals > 0 ? "." : "") +
                                 std::string(static_cast<std::size_t>(decimals), '#');
-    // A half at d decimals that a float holds exactly is 5^d * odd / 2^(d+1).
+    // A half at d decimals that a float holds exactly is 5^d * odd / 2^(d+1),
+    // so there are halves only while 5^d fits the 24-bit mantissa.
     std::uint32_t fivePower = 1;
-    for (int k = 0; k < decimals; ++k) fivePower *= 5;
-    std::uniform_int_distribution<std::uint32_t> oddIndex(0, ((1u << 24) / fivePower - 1) / 2);
+    for (int k = 0; k < decimals && fivePower < (1u << 24); ++k) fivePower *= 5;
+    const bool halvesExist = fivePower < (1u << 24);
+    std::uniform_int_distribution<std::uint32_t> oddIndex(
+        0, halvesExist ? ((1u << 24) / fivePower - 1) / 2 : 0);
     for (int i = 0; i < 4000; ++i) {
       float value = 0;
-      if (i % 2 == 0) {
+      if (i % 2 == 0 || !halvesExist) {
         const std::uint32_t bits = anyBits(random);
         std::memcpy(&value, &bits, sizeof value);
         if (!std::isfinite(value)) continue;
