@@ -213,7 +213,7 @@ std::string RoundedDigits(float value, int decimals) {
   if (dropped > digits.size()) return "";  // below a tenth of a unit
   const std::size_t kept = digits.size() - dropped;
   const bool roundUp = digits[kept] >= '5';
-  digits.resize(kept);
+  digits.erase(kept);
   if (roundUp) Increment(digits);
   return digits;
 }

@@ -207,9 +207,10 @@ TEST(FormatText, CutsFillsAndPassesEveryByte) {
       {"_#\\ \\_#", "xyz", "#xyz#"},
       {"\\ \\", "\x00\xB3\xFF"sv, "\x00\xB3\xFF"sv},
   });
-  EXPECT_EQ(FormatText("\\" + std::string(254, ' ') + "\\", allBytes), allBytes);
-  EXPECT_EQ(FormatText("<\\   \\>", allBytes.substr(0xB0, 5)),
-            "<" + allBytes.substr(0xB0, 5) + ">");
+  std::string fieldOf256(256, ' ');
+  fieldOf256.front() = fieldOf256.back() = '\\';
+  EXPECT_EQ(FormatText(fieldOf256, allBytes), allBytes);
+  EXPECT_EQ(FormatText("<\\   \\>", allBytes.substr(0xB0, 6)), "<\xB0\xB1\xB2\xB3\xB4>");
 }
 
 TEST(Format, RejectsPatternsWithoutTheRightField) {
