@@ -112,6 +112,16 @@ Step RunSheetPrompt(Session& s) {
   }
 }
 
+bool DrawEditBar(Session& s, std::size_t index) {
+  // On a colour screen the highlight behind the value marks the field; only
+  // the first item draws its bar there too.
+  if (index >= kSheetItems.size() || (index != 0 && !s.colors.IsMonochrome())) return false;
+  const SheetItem& item = kSheetItems[index];
+  FieldBar(s.con, item.row, item.valueCol, item.barWidth);
+  s.con.EndLine();
+  return true;
+}
+
 Step EditSheet(Session& s) {
   Console& con = s.con;
   VehicleSheet& sheet = s.sheetRecord;
@@ -122,12 +132,7 @@ Step EditSheet(Session& s) {
   for (std::size_t i = 0; i < kSheetItems.size(); ++i) {
     const SheetItem& item = kSheetItems[i];
     SetPair(s, 7, s.colors.hiliteColor, 7, 0);
-    // On a colour screen the highlight behind the value marks the field; only
-    // the first item draws its bar there too.
-    if (i == 0 || s.colors.IsMonochrome()) {
-      FieldBar(con, item.row, item.valueCol, item.barWidth);
-      con.EndLine();
-    }
+    DrawEditBar(s, i);
     con.Locate(item.row, item.valueCol);
     con.WriteLine(EditValue(item, sheet));
     con.Locate(item.row, item.inputCol);
