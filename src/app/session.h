@@ -76,6 +76,9 @@ struct Session {
   RecordFile namesFile;
   RecordFile logFile;
   RecordFile sheetFile;
+  // Record 1 of the sheet file as the sheet screens last read it; the editor
+  // changes it in place and writes it back whole.
+  VehicleSheet sheetRecord;
   // The log's record count, taken when the chooser opened the log.
   long long recordCount = 0;
   // The vehicle name read last from the names file (33 characters).
