@@ -21,11 +21,11 @@ enum class Step {
   kDocs,
   kFarewell,
   kEnd,
-  kEntryForm,         // maintenance entry: detects an empty log, then the form
-  kEntryFormNext,     // the form, once the empty-log check has been made
-  kHistory,           // history viewer, main entry
-  kHistoryHardCopy,   // printed history
-  kCostQuestion,      // the viewer's second entry: "  Cost analysis (y/N)? "
+  kEntryForm,        // maintenance entry: detects an empty log, then the form
+  kEntryFormNext,    // the form, once the empty-log check has been made
+  kHistory,          // history viewer, main entry
+  kHistoryHardCopy,  // printed history
+  kCostQuestion,     // the viewer's second entry: "  Cost analysis (y/N)? "
   kCostAnalysis,
   kCostPrint,
   kCurrentCost,

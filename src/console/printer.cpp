@@ -102,7 +102,9 @@ void Printer::Blanks(int count) {
   for (int i = 0; i < count; ++i) Put(' ');
 }
 
-void Printer::Flush() { sink_->Flush(); }
+void Printer::Flush() {
+  sink_->Flush();
+}
 
 void Printer::Close() {
   if (!line_.empty()) EndLine();

@@ -19,7 +19,9 @@ using testing::ReadFileBytes;
 using testing::TempDir;
 using testing::WriteFileBytes;
 
-RecordBytes Filled(std::size_t n, std::uint8_t value) { return RecordBytes(n, value); }
+RecordBytes Filled(std::size_t n, std::uint8_t value) {
+  return RecordBytes(n, value);
+}
 
 TEST(RecordFile, MissingFileIsCreatedEmpty) {
   TempDir dir;
