@@ -1,2 +1,85 @@
-// Shared helpers for the unit tests live here; none are needed yet, so this
-// translation unit is intentionally empty.
+#include "support/test_support.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "app/flow.h"
+#include "data/records.h"
+
+namespace odovant::testing {
+
+TempDir::TempDir() {
+  static std::atomic<int> counter{0};
+  previous_ = std::filesystem::current_path();
+  path_ = std::filesystem::temp_directory_path() /
+          ("odovant-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  std::filesystem::remove_all(path_);
+  std::filesystem::create_directories(path_);
+  std::filesystem::current_path(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::current_path(previous_, ignored);
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFileBytes(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> ReadLines(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+std::string RowText(const Screen& screen, int row) { return screen.RowText(row); }
+
+std::string TextAt(const Screen& screen, int row, int col, int length) {
+  return screen.RowText(row).substr(static_cast<std::size_t>(col - 1),
+                                    static_cast<std::size_t>(length));
+}
+
+const Screen* ProgramRun::FindSnapshot(const std::string& text) const {
+  for (const Screen& screen : backend->Snapshots()) {
+    for (int row = 1; row <= kScreenRows; ++row) {
+      if (screen.RowText(row).find(text) != std::string::npos) return &screen;
+    }
+  }
+  return nullptr;
+}
+
+ProgramRun RunProgram(std::vector<std::string> lines, std::string today) {
+  ProgramRun run;
+  run.backend = std::make_unique<ScriptedBackend>(std::move(lines), std::move(today));
+  Console con(*run.backend, std::make_unique<FilePrinterSink>(kPrinterFileName));
+  run.status = RunOdovant(con);
+  return run;
+}
+
+void WriteColourSettings() { WriteFileBytes(kSettingsFileName, ColorSet::Colour().Encode()); }
+void WriteMonochromeSettings() {
+  WriteFileBytes(kSettingsFileName, ColorSet::Monochrome().Encode());
+}
+
+StepHarness::StepHarness(std::vector<std::string> lines)
+    : backend(std::move(lines)),
+      con(backend, std::make_unique<CapturePrinterSink>()),
+      session(con) {}
+
+}  // namespace odovant::testing

@@ -1,0 +1,113 @@
+#include "app/chooser.h"
+
+#include <cstdlib>
+
+#include "app/idioms.h"
+#include "app/notice.h"
+
+namespace odovant {
+namespace {
+
+struct ChooserLine {
+  int row;
+  int col;
+  const char* label;
+};
+
+constexpr ChooserLine kLines[] = {
+    {15, 37, "1. "}, {16, 36, " 2. "}, {17, 36, " 3. "}, {18, 37, "4. "}, {19, 37, "5. "},
+};
+
+void DrawChooser(Session& s) {
+  Console& con = s.con;
+  const ColorSet& c = s.colors;
+  if (s.menuChoice == 4) {
+    con.SetColor(7, c.backColor);
+    con.Clear();
+  }
+  con.SetColor(7, c.backColor);
+  DrawBox(con, 35, 75, 12, 23);
+  SetPair(s, 7, c.hiliteColor, 7, 0);
+  con.Locate(13, 36);
+  con.Write("             WHICH VEHICLE?          ");
+  BlankBar(s, 14, 36, 13);
+  BlankBar(s, 15, 36, 13);
+  BlankBar(s, 16, 36, 13);
+  con.SetColor(7, c.backColor);
+  for (int n = 1; n <= 5; ++n) {
+    const ChooserLine& line = kLines[n - 1];
+    con.Locate(line.row, line.col);
+    con.Write(line.label);
+    con.WriteLine(s.ReadVehicleName(n));
+  }
+  MarkerBlock(s, 21, 51);
+  con.SetColor(7, c.backColor);
+}
+
+}  // namespace
+
+float LeadingNumber(const std::string& text) {
+  // The number formed by the answer's leading characters, blanks ignored, up
+  // to the first character that cannot continue it; 0 when there is none.
+  std::string compact;
+  for (const char ch : text) {
+    if (ch != ' ' && ch != '\t') compact.push_back(ch);
+  }
+  std::size_t end = 0;
+  if (end < compact.size() && (compact[end] == '+' || compact[end] == '-')) ++end;
+  while (end < compact.size() && compact[end] >= '0' && compact[end] <= '9') ++end;
+  if (end < compact.size() && compact[end] == '.') {
+    ++end;
+    while (end < compact.size() && compact[end] >= '0' && compact[end] <= '9') ++end;
+  }
+  return std::strtof(compact.substr(0, end).c_str(), nullptr);
+}
+
+Step RunChooser(Session& s) {
+  Console& con = s.con;
+  std::string answer;
+  float slot = 0;
+  for (;;) {
+    DrawChooser(s);
+    con.Locate(21, 37);
+    answer = con.LineInput("Choice number:");
+    bool accepted = false;
+    if (s.menuChoice == 6) {
+      accepted = answer.size() == 1 && answer[0] >= '1' && answer[0] <= '5';
+      slot = accepted ? static_cast<float>(answer[0] - '0') : 0;
+    } else if (!answer.empty()) {
+      slot = LeadingNumber(answer);
+      accepted = slot == 1 || slot == 2 || slot == 3 || slot == 4 || slot == 5;
+    }
+    if (accepted) break;
+    // Empty, or no vehicle of that number: ring and draw the chooser again.
+    con.Bell();
+  }
+  s.answerText = answer;
+  s.vehicleSlot = slot;
+  con.SetColor(7, s.colors.backColor);
+  con.Clear();
+  if (s.menuChoice == 6) return Step::kSheetShow;
+
+  const int n = s.Slot();
+  try {
+    s.logFile.Open(LogFileName(n), MaintenanceRecord::kLength);
+    s.sheetFile.Open(SheetFileName(n), VehicleSheet::kLength);
+    s.recordCount = s.logFile.Count();
+  } catch (const FileError& error) {
+    ShowFailureNotice(s, error);
+    return Step::kReturnPoint;
+  }
+  switch (s.menuChoice) {
+    case 2:
+      return Step::kHistory;
+    case 4:
+      return Step::kDeletion;
+    case 5:
+      return Step::kCorrection;
+    default:
+      return Step::kEntryForm;
+  }
+}
+
+}  // namespace odovant

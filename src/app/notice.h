@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string_view>
+
+#include "app/session.h"
+#include "console/file_error.h"
+
+namespace odovant {
+
+// A failure the user must hear about: a one-line notice naming the file and
+// the reason on row 24 (with an optional line above it on row 23), then
+// "Press ENTER to continue..." on row 25. Returns after ENTER. The text
+// window becomes rows 1 to 25.
+void ShowFailureNotice(Session& s, const FileError& error, std::string_view extraLine = {});
+void ShowNotice(Session& s, std::string_view line, std::string_view extraLine = {});
+
+// "Cannot write "Car1File.001": No space left on device".
+std::string DescribeFailure(const FileError& error);
+
+}  // namespace odovant

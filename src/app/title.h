@@ -1,0 +1,10 @@
+#pragma once
+
+#include "app/session.h"
+
+namespace odovant {
+
+// The opening screen, shown once per run; waits for ENTER.
+Step ShowTitle(Session& s);
+
+}  // namespace odovant

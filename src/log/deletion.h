@@ -1,0 +1,10 @@
+#pragma once
+
+#include "app/session.h"
+
+namespace odovant {
+
+// Deletion of a vehicle's log and sheet after a confirmation.
+Step RunDeletion(Session& s);
+
+}  // namespace odovant

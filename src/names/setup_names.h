@@ -1,0 +1,10 @@
+#pragma once
+
+#include "app/session.h"
+
+namespace odovant {
+
+// The "SYSTEM SETUP" screen on which the five vehicles are named.
+Step SetupNames(Session& s);
+
+}  // namespace odovant

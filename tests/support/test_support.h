@@ -1,0 +1,60 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/session.h"
+#include "console/console.h"
+#include "console/scripted_backend.h"
+#include "data/record_file.h"
+
+namespace odovant::testing {
+
+// A fresh empty directory made current for the life of the object; the old
+// current directory comes back at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path previous_;
+};
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& name);
+void WriteFileBytes(const std::string& name, const std::vector<std::uint8_t>& bytes);
+std::vector<std::string> ReadLines(const std::string& name);
+
+// Row text of a screen (80 characters), or a slice of it.
+std::string RowText(const Screen& screen, int row);
+std::string TextAt(const Screen& screen, int row, int col, int length);
+
+// Runs the whole program on a script of typed lines, in the current
+// directory, with a fixed date; the printer writes "Odovant.PRN" there.
+struct ProgramRun {
+  std::unique_ptr<ScriptedBackend> backend;
+  int status = 0;
+  const Screen& Final() const { return backend->FinalScreen(); }
+  const std::vector<Screen>& Snapshots() const { return backend->Snapshots(); }
+  // The snapshot taken at the input whose prompt screen shows text anywhere.
+  const Screen* FindSnapshot(const std::string& text) const;
+};
+ProgramRun RunProgram(std::vector<std::string> lines, std::string today = "03-15-1991");
+
+// Settings files for tests.
+void WriteColourSettings();
+void WriteMonochromeSettings();
+
+// A session on a scripted console, for running single steps.
+struct StepHarness {
+  explicit StepHarness(std::vector<std::string> lines = {});
+  ScriptedBackend backend;
+  Console con;
+  Session session;
+};
+
+}  // namespace odovant::testing
