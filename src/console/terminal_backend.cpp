@@ -549,7 +549,9 @@ void TerminalBackend::Finish(const Screen& screen) {
   }
   // The last screen stays on the ordinary screen, with the cursor on the
   // row after the model's cursor row.
-  out_ = RenderFinalRows(cells_, FinalLastRow(cells_, cursorRow_));
+  const bool newlineReturns =
+      (state.saved.c_oflag & OPOST) != 0 && (state.saved.c_oflag & ONLCR) != 0;
+  out_ = RenderFinalRows(cells_, FinalLastRow(cells_, cursorRow_), newlineReturns ? "\n" : "\r\n");
   WriteAll(outFd_, out_.data(), out_.size());
   out_.clear();
 }

@@ -176,7 +176,7 @@ int FinalLastRow(const CellGrid& cells, int cursorRow) {
   return last;
 }
 
-std::string RenderFinalRows(const CellGrid& cells, int lastRow) {
+std::string RenderFinalRows(const CellGrid& cells, int lastRow, std::string_view lineEnd) {
   std::string out;
   lastRow = std::clamp(lastRow, 0, kScreenRows);
   for (int row = 1; row <= lastRow; ++row) {
@@ -193,7 +193,7 @@ std::string RenderFinalRows(const CellGrid& cells, int lastRow) {
       out += GlyphUtf8(cell.glyph);
     }
     if (attributes) out += "\x1b[0m";
-    out += "\r\n";
+    out += lineEnd;
   }
   return out;
 }

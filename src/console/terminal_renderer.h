@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/cell.h"
 
@@ -64,9 +65,10 @@ class TerminalRenderer {
 };
 
 // The final screen as text for a terminal's ordinary scrolling screen: rows
-// 1 to lastRow, each in its colours, ending with the attributes reset and a
-// CR LF. Trailing blanks on black are left out.
-std::string RenderFinalRows(const CellGrid& cells, int lastRow);
+// 1 to lastRow, each in its colours, ending with the attributes reset and
+// lineEnd (a bare LF where the terminal itself turns it into CR LF).
+// Trailing blanks on black are left out.
+std::string RenderFinalRows(const CellGrid& cells, int lastRow, std::string_view lineEnd = "\r\n");
 
 // The row the final screen is written down to: the last row holding a
 // visible glyph, or the cursor's row when that is lower.

@@ -85,6 +85,8 @@ TEST(KeyDecoder, DecodesTypedBytes) {
       {"overlong slash, two bytes", "\xC0\xAF", ""},
       {"overlong slash, three bytes", "\xE0\x80\xAF", ""},
       {"overlong slash, four bytes", "\xF0\x80\x80\xAF", ""},
+      {"overlong e diaeresis, three bytes", "\xE0\x83\xAB", ""},
+      {"overlong e diaeresis, four bytes", "\xF0\x80\x83\xAB", ""},
       {"overlong then ascii", "\xC1\x81x", "char(120)"},
       {"surrogate", "\xED\xA0\x80", ""},
       {"past U+10FFFF", "\xF4\x90\x80\x80", ""},
