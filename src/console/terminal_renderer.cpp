@@ -199,27 +199,32 @@ std::string RenderFinalRows(const CellGrid& cells, int lastRow, std::string_view
 }
 
 std::string RenderSizeNotice(int cols, int rows) {
-  std::string text = "Odovant needs a window of at least ";
-  text += std::to_string(kScreenCols) + " columns by " + std::to_string(kScreenRows) +
-          " rows. This window has " + std::to_string(cols) + " columns and " +
-          std::to_string(rows) + " rows. Please make it larger.";
+  // Each sentence starts a line of its own.
+  const std::string sentences[] = {
+      "Odovant needs a window of at least " + std::to_string(kScreenCols) + " columns by " +
+          std::to_string(kScreenRows) + " rows.",
+      "This window has " + std::to_string(cols) + " columns and " + std::to_string(rows) + " rows.",
+      "Please make it larger.",
+  };
   std::string out = "\x1b[0m\x1b[2J";
   const auto width = static_cast<std::size_t>(std::max(cols, 1));
   int row = 1;
-  std::size_t start = 0;
-  while (start < text.size() && row <= std::max(rows, 1)) {
-    std::size_t end = std::min(text.size(), start + width);
-    if (end < text.size()) {
-      // Break at the last blank that fits, or in the middle of a word that
-      // does not fit at all.
-      const std::size_t blank = text.rfind(' ', end);
-      if (blank != std::string::npos && blank > start) end = blank;
+  for (const std::string& text : sentences) {
+    std::size_t start = 0;
+    while (start < text.size() && row <= std::max(rows, 1)) {
+      std::size_t end = std::min(text.size(), start + width);
+      if (end < text.size()) {
+        // Break at the last blank that fits, or inside a word too long for
+        // a line of its own.
+        const std::size_t blank = text.rfind(' ', end);
+        if (blank != std::string::npos && blank > start) end = blank;
+      }
+      AppendPosition(row, 1, out);
+      out.append(text, start, end - start);
+      start = end;
+      while (start < text.size() && text[start] == ' ') ++start;
+      ++row;
     }
-    AppendPosition(row, 1, out);
-    out.append(text, start, end - start);
-    start = end;
-    while (start < text.size() && text[start] == ' ') ++start;
-    ++row;
   }
   return out;
 }

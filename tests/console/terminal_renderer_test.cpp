@@ -490,7 +490,7 @@ TEST(SizeNotice, FitsTheWindowAndGivesItsSize) {
     int cols;
     int rows;
   };
-  const NoticeCase cases[] = {{60, 20}, {79, 25}, {20, 10}, {80, 3}, {8, 40}};
+  const NoticeCase cases[] = {{60, 20}, {79, 25}, {20, 10}, {80, 3}, {8, 40}, {200, 24}};
   for (const auto& c : cases) {
     const std::string notice = RenderSizeNotice(c.cols, c.rows);
     ASSERT_EQ(notice.rfind("\x1b[0m\x1b[2J", 0), 0u);
@@ -513,6 +513,12 @@ TEST(SizeNotice, FitsTheWindowAndGivesItsSize) {
       joined += line + " ";
     }
     EXPECT_LE(lines.size(), static_cast<std::size_t>(c.rows));
+    if (c.cols >= 60) {
+      // Wide enough for every sentence to have a line of its own.
+      ASSERT_EQ(lines.size(), 3u);
+      EXPECT_EQ(lines[1], "This window has " + std::to_string(c.cols) + " columns and " +
+                              std::to_string(c.rows) + " rows.");
+    }
     if (c.rows >= 10 && c.cols >= 20) {
       EXPECT_NE(joined.find("at least 80 columns by 25 rows."), std::string::npos) << joined;
       EXPECT_NE(

@@ -5,6 +5,7 @@ would see, not what the program believes it drew.
 """
 
 import collections
+import copy
 import fcntl
 import os
 import pty
@@ -30,12 +31,43 @@ Cell.__new__.__defaults__ = ("default", "default", False, False, False, False, F
 Shown = collections.namedtuple("Shown", "glyph fg bg blink")
 
 
+ALTERNATE_SCREEN = 1049
+
+
 class CgaScreen(pyte.Screen):
-    """A pyte screen that also keeps blink and tells bright colours apart.
+    """A pyte screen that also keeps blink, tells bright colours apart and
+    has an alternate screen.
 
     pyte drops SGR 5 and 25 and never clears its bold flag on SGR 30-37, so
-    the attributes the program uses are handled here.
+    the attributes the program uses are handled here. Mode 1049 works as in
+    xterm: entering saves the cursor and shows a clear alternate screen,
+    leaving brings back the ordinary screen and its cursor as they were.
     """
+
+    def __init__(self, columns, lines):
+        self.ordinary = None  # (buffer, cursor) while the alternate screen shows
+        super().__init__(columns, lines)
+
+    def set_mode(self, *modes, **kwargs):
+        if kwargs.get("private") and ALTERNATE_SCREEN in modes:
+            modes = tuple(mode for mode in modes if mode != ALTERNATE_SCREEN)
+            if self.ordinary is None:
+                self.ordinary = (self.buffer, copy.copy(self.cursor))
+                self.buffer = collections.defaultdict(
+                    lambda: pyte.screens.StaticDefaultDict(self.default_char))
+                self.dirty.update(range(self.lines))
+        super().set_mode(*modes, **kwargs)
+
+    def reset_mode(self, *modes, **kwargs):
+        if kwargs.get("private") and ALTERNATE_SCREEN in modes:
+            modes = tuple(mode for mode in modes if mode != ALTERNATE_SCREEN)
+            if self.ordinary is not None:
+                self.buffer, cursor = self.ordinary
+                self.cursor.x, self.cursor.y = cursor.x, cursor.y
+                self.cursor.attrs = cursor.attrs
+                self.ordinary = None
+                self.dirty.update(range(self.lines))
+        super().reset_mode(*modes, **kwargs)
 
     @property
     def default_char(self):
