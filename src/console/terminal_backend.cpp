@@ -191,6 +191,7 @@ InstalledHandler* HandlerFor(int sig) {
 }
 
 void OnEndingSignal(int sig) {
+  const int savedErrno = errno;
   RestoreTerminal();
   if (InstalledHandler* handler = HandlerFor(sig)) {
     sigaction(sig, &handler->previous, nullptr);
@@ -198,6 +199,7 @@ void OnEndingSignal(int sig) {
   }
   // Blocked until this handler returns; then it takes its previous course.
   raise(sig);
+  errno = savedErrno;
 }
 
 void OnStop(int sig) {
@@ -214,9 +216,9 @@ void OnStop(int sig) {
   sigemptyset(&only);
   sigaddset(&only, sig);
   raise(sig);
-  // Unblocking delivers the stop; the process sleeps here until SIGCONT.
+  // Unblocking delivers the stop: the process sleeps in this call until
+  // SIGCONT.
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  sigprocmask(SIG_BLOCK, &only, nullptr);
   sigaction(sig, &ours, nullptr);
   // An orphaned process group is not stopped at all; set up again here in
   // that case, as SIGCONT would have.
