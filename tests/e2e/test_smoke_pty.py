@@ -50,6 +50,25 @@ class FirstStart(unittest.TestCase):
         self.assertTrue(program.wait_until(lambda: self.settings_bytes() == COLOUR_SET),
                         repr(self.settings_bytes()))
 
+    def test_menu_shows_its_frame_on_the_blue_screen(self):
+        program = self.start()
+        self.assertTrue(program.wait_for_text(QUESTION, row=5, col=25))
+        program.type("y\r")
+        self.assertTrue(program.wait_for_text("Press ENTER to continue...", row=24, col=29))
+        program.type("\r")
+        self.assertTrue(program.wait_for_text("FUNCTION CHOICE", row=5, col=19),
+                        "\n".join(program.screen.display))
+        self.assertEqual(program.cell(4, 8).glyph, "\u2554")   # double top-left corner
+        self.assertEqual(program.cell(4, 20).glyph, "\u2550")  # double horizontal
+        self.assertEqual(program.cell(10, 8).glyph, "\u2551")  # double vertical
+        self.assertEqual(program.cell(16, 45).glyph, "\u255d")  # double bottom-right
+        self.assertEqual(program.cell(10, 46), ptyharness.Shown("\u2588", 0, 1, False))
+        self.assertEqual(program.cell(8, 10), ptyharness.Shown("2", 7, 1, False))
+        self.assertEqual(program.cell(1, 1).bg, 1, "the screen is blue")
+        self.assertEqual(program.cell(5, 20).bg, 4, "the title bar is red")
+        marker = program.cell(15, 24)
+        self.assertEqual((marker.glyph, marker.fg, marker.blink), ("\u2588", 7, True))
+
     def test_signal_gives_the_terminal_back(self):
         program = self.start()
         self.assertTrue(program.wait_for_text(QUESTION, row=5, col=25))
