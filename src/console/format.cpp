@@ -1,8 +1,11 @@
 #include "console/format.h"
 
 #include <array>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 
 namespace odovant {
@@ -94,14 +97,39 @@ Pattern ParsePattern(std::string_view pattern) {
   return result;
 }
 
-Pattern ParsePatternExpecting(std::string_view pattern, FieldKind kind) {
-  Pattern result = ParsePattern(pattern);
-  if (result.kind_ != kind) {
+// The parsed form of a pattern. The program formats with a handful of
+// patterns, over and over: the last few parsed are kept, so a row of a long
+// report does not parse its patterns again.
+const Pattern& ShapeOf(std::string_view pattern, FieldKind kind) {
+  struct Entry {
+    std::string text;
+    Pattern shape;
+  };
+  static constexpr std::size_t kKept = 16;
+  thread_local std::array<Entry, kKept> kept;
+  thread_local std::size_t used = 0;
+  thread_local std::size_t next = 0;
+  const Entry* found = nullptr;
+  for (std::size_t i = 0; i < used; ++i) {
+    if (kept[i].text == pattern) {
+      found = &kept[i];
+      break;
+    }
+  }
+  if (found == nullptr) {
+    Entry& entry = kept[next];
+    entry.text.assign(pattern);
+    entry.shape = ParsePattern(pattern);
+    next = (next + 1) % kKept;
+    if (used < kKept) ++used;
+    found = &entry;
+  }
+  if (found->shape.kind_ != kind) {
     const char* what = kind == FieldKind::kNumber ? "numeric" : "text";
     throw std::invalid_argument("format pattern \"" + std::string(pattern) + "\" has no " + what +
                                 " field");
   }
-  return result;
+  return found->shape;
 }
 
 // An unsigned integer of up to kLimbCount * 9 decimal digits, held as base
@@ -179,11 +207,39 @@ void Increment(std::string& digits) {
   digits.insert(digits.begin(), '1');
 }
 
+// |value| * 10^decimals rounded to a whole number, halves away from zero,
+// when that can be worked out exactly in 64 bits: the float is
+// mantissa * 2^exponent, so the product is mantissa * 10^decimals shifted by
+// the exponent, and the bits shifted out decide the rounding. Nothing when
+// the value or the decimals are too large for that.
+std::optional<std::uint64_t> RoundedMagnitude(float value, int decimals) {
+  static constexpr std::array<std::uint64_t, 10> kPowersOfTen = {
+      1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000, 1'000'000'000};
+  if (decimals < 0 || decimals >= static_cast<int>(kPowersOfTen.size())) return std::nullopt;
+  const auto bits = std::bit_cast<std::uint32_t>(value) & 0x7FFF'FFFFu;
+  const std::uint32_t biased = bits >> 23;
+  const std::uint32_t fraction = bits & 0x7F'FFFFu;
+  // Subnormals have no hidden bit and the exponent of the smallest normal.
+  const std::uint64_t mantissa = biased == 0 ? fraction : (fraction | 0x80'0000u);
+  const int exponent = (biased == 0 ? 1 : static_cast<int>(biased)) - 150;
+  // Below 2^24 * 10^9 < 2^54.
+  const std::uint64_t scaled = mantissa * kPowersOfTen[static_cast<std::size_t>(decimals)];
+  if (exponent >= 0) {
+    if (exponent > 9) return std::nullopt;  // would pass 2^63
+    return scaled << exponent;
+  }
+  const int shift = -exponent;
+  // Less than half a unit: scaled < 2^54 <= 2^(shift - 1).
+  if (shift > 55) return 0;
+  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+  const std::uint64_t rest = scaled & ((half << 1) - 1);
+  return (scaled >> shift) + (rest >= half ? 1 : 0);
+}
+
 // The digits of |value| * 10^decimals rounded to a whole number, halves away
-// from zero, computed from the float's exact binary value. Returns "" for a
-// result of zero; otherwise there are no leading zeros.
-std::string RoundedDigits(float value, int decimals) {
-  if (value == 0.0f) return "";
+// from zero, computed from the float's exact binary value in decimal digits.
+// Returns "" for a result of zero; otherwise there are no leading zeros.
+std::string SlowRoundedDigits(float value, int decimals) {
   // |value| == mantissa * 2^exponent with a 24-bit integer mantissa.
   int exponent = 0;
   const float fraction = std::frexp(std::fabs(value), &exponent);
@@ -218,68 +274,129 @@ std::string RoundedDigits(float value, int decimals) {
   return digits;
 }
 
-void AppendGrouped(std::string& out, std::string_view whole) {
-  for (std::size_t i = 0; i < whole.size(); ++i) {
-    if (i != 0 && (whole.size() - i) % 3 == 0) out += ',';
-    out += whole[i];
+// The same digits, worked out in 64 bits when they fit there (the usual
+// case, without any allocation) and held in small, or else in large.
+class RoundedDigits {
+ public:
+  RoundedDigits(float value, int decimals) {
+    if (value == 0.0f) return;
+    if (const auto magnitude = RoundedMagnitude(value, decimals)) {
+      if (*magnitude == 0) return;
+      const auto end = std::to_chars(small_.data(), small_.data() + small_.size(), *magnitude).ptr;
+      digits_ = std::string_view(small_.data(), static_cast<std::size_t>(end - small_.data()));
+      return;
+    }
+    large_ = SlowRoundedDigits(value, decimals);
+    digits_ = large_;
   }
-}
+  RoundedDigits(const RoundedDigits&) = delete;
+  RoundedDigits& operator=(const RoundedDigits&) = delete;
+
+  std::string_view View() const { return digits_; }
+
+ private:
+  std::array<char, 24> small_{};
+  std::string large_;
+  std::string_view digits_;
+};
+
+constexpr std::size_t kShortText = 64;
+
+// Where a formatted text is put together: a fixed buffer for short texts, a
+// string for any other.
+struct ShortText {
+  std::array<char, kShortText> chars;
+  std::size_t size = 0;
+  void Append(std::string_view text) {
+    text.copy(chars.data() + size, text.size());
+    size += text.size();
+  }
+  void Fill(char c, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) chars[size++] = c;
+  }
+  std::string_view View() const { return std::string_view(chars.data(), size); }
+};
+
+struct GrowingText {
+  std::string out;
+  void Append(std::string_view text) { out += text; }
+  void Fill(char c, std::size_t count) { out.append(count, c); }
+};
 
 }  // namespace
 
 std::string FormatNumber(std::string_view pattern, float value) {
-  const Pattern shape = ParsePatternExpecting(pattern, FieldKind::kNumber);
-  const int width = shape.NumberWidth();
-  std::string out = shape.prefix_;
+  const Pattern& shape = ShapeOf(pattern, FieldKind::kNumber);
+  const auto width = static_cast<std::size_t>(shape.NumberWidth());
+  std::string out;
 
   if (!std::isfinite(value)) {
+    out.reserve(shape.prefix_.size() + 1 + width + shape.suffix_.size());
+    out += shape.prefix_;
     out += '%';
-    out.append(static_cast<std::size_t>(width), '*');
-    return out + shape.suffix_;
+    out.append(width, '*');
+    out += shape.suffix_;
+    return out;
   }
 
-  const std::string digits = RoundedDigits(value, shape.decimals_);
+  const RoundedDigits rounded(value, shape.decimals_);
+  const std::string_view digits = rounded.View();
   const auto decimals = static_cast<std::size_t>(shape.decimals_);
-  std::string body;
   // A value that rounds to zero is written without a sign.
-  if (std::signbit(value) && !digits.empty()) body += '-';
-  if (digits.size() <= decimals) {
-    body += '0';
-    if (shape.hasPoint_) {
-      body += '.';
-      body.append(decimals - digits.size(), '0');
-      body += digits;
-    }
-  } else {
-    const std::string_view all = digits;
-    const std::string_view whole = all.substr(0, all.size() - decimals);
-    if (shape.hasCommas_) {
-      AppendGrouped(body, whole);
-    } else {
-      body += whole;
-    }
-    if (shape.hasPoint_) {
-      body += '.';
-      body += all.substr(whole.size());
-    }
-  }
+  const bool minus = std::signbit(value) && !digits.empty();
+  // A result below one unit is written as "0" and, with a point, the
+  // decimals filled with zeros on the left.
+  const bool belowOne = digits.size() <= decimals;
+  const std::string_view whole = belowOne ? "0" : digits.substr(0, digits.size() - decimals);
+  const std::string_view fraction = belowOne ? digits : digits.substr(whole.size());
+  const std::size_t commas = shape.hasCommas_ && !belowOne ? (whole.size() - 1) / 3 : 0;
+  const std::size_t bodySize =
+      (minus ? 1 : 0) + whole.size() + commas + (shape.hasPoint_ ? 1 + decimals : 0);
+  const std::size_t fill = bodySize > width ? 1 : width - bodySize;
 
-  if (body.size() > static_cast<std::size_t>(width)) {
-    out += '%';
-  } else {
-    out.append(static_cast<std::size_t>(width) - body.size(), ' ');
+  const std::size_t total = shape.prefix_.size() + fill + bodySize + shape.suffix_.size();
+  const auto writeAll = [&](auto& to) {
+    to.Append(shape.prefix_);
+    to.Fill(bodySize > width ? '%' : ' ', fill);
+    if (minus) to.Fill('-', 1);
+    if (commas > 0) {
+      for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (i != 0 && (whole.size() - i) % 3 == 0) to.Fill(',', 1);
+        to.Fill(whole[i], 1);
+      }
+    } else {
+      to.Append(whole);
+    }
+    if (shape.hasPoint_) {
+      to.Fill('.', 1);
+      to.Fill('0', decimals - fraction.size());
+      to.Append(fraction);
+    }
+    to.Append(shape.suffix_);
+  };
+  if (total <= kShortText) {
+    // Built on the stack and copied once: no allocation for the short texts
+    // that every column of a report is.
+    ShortText text;
+    writeAll(text);
+    return std::string(text.View());
   }
-  out += body;
-  return out + shape.suffix_;
+  GrowingText text;
+  text.out.reserve(total);
+  writeAll(text);
+  return std::move(text.out);
 }
 
 std::string FormatText(std::string_view pattern, std::string_view text) {
-  const Pattern shape = ParsePatternExpecting(pattern, FieldKind::kText);
+  const Pattern& shape = ShapeOf(pattern, FieldKind::kText);
   const auto width = static_cast<std::size_t>(shape.textWidth_);
-  std::string out = shape.prefix_;
+  std::string out;
+  out.reserve(shape.prefix_.size() + width + shape.suffix_.size());
+  out += shape.prefix_;
   out += text.substr(0, width);
   if (text.size() < width) out.append(width - text.size(), ' ');
-  return out + shape.suffix_;
+  out += shape.suffix_;
+  return out;
 }
 
 std::string PlainNumber(long long value) {

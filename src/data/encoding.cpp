@@ -12,6 +12,12 @@ float DecodeMbf(const std::uint8_t* bytes) {
   const bool negative = (bytes[2] & 0x80) != 0;
   const std::uint32_t fraction =
       (static_cast<std::uint32_t>(bytes[2] & 0x7F) << 16) | (bytes[1] << 8) | bytes[0];
+  // 1.f * 2^(e - 129) is a normal float with the biased exponent e - 2 for
+  // every e from 3 up: the bits are put together directly.
+  if (exponent >= 3) {
+    return std::bit_cast<float>((negative ? 0x8000'0000u : 0u) |
+                                (static_cast<std::uint32_t>(exponent - 2) << 23) | fraction);
+  }
   // (2^23 + f) * 2^(e - 152) is exact in double; every value fits a float,
   // the smallest exponents as subnormals.
   const double magnitude = std::ldexp(static_cast<double>((1u << 23) | fraction), exponent - 152);

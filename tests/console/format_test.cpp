@@ -132,6 +132,19 @@ TEST(FormatNumber, RoundsHalvesAwayFromZeroFromTheExactValue) {
   });
 }
 
+// Around the limits of the 64-bit working: the largest whole values and the
+// most decimals it takes, and the first ones past them.
+TEST(FormatNumber, ExactOnBothSidesOfTheSixtyFourBitWorking) {
+  ExpectNumbers({
+      {"#", 16777215.0f * 512.0f, "%8589934080"},
+      {"#", 17179869184.0f, "%17179869184"},
+      {"#.#########", 9.5f, "9.500000000"},
+      {"#.#########", std::ldexp(1.0f, -31), "0.000000000"},
+      {"#.#########", std::ldexp(1.0f, -30) * 1.0000001f, "0.000000001"},
+      {"#.##########", 0.1f, "0.1000000015"},
+  });
+}
+
 // A value that rounds to zero is written as zero, with no minus sign.
 TEST(FormatNumber, NegativeValuesRoundingToZeroHaveNoSign) {
   ExpectNumbers({
