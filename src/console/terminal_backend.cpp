@@ -21,11 +21,12 @@ namespace {
 // The changes made to the terminal, in the order they are made. Undoing runs
 // the other way.
 enum class Change {
-  kInputMode,        // raw input
-  kAlternateScreen,  // the alternate screen
-  kAutoWrapOff,      // writing the last column does not wrap or scroll
-  kCursorShown,      // drawing may hide the cursor
-  kAttributes,       // drawing sets colours and blink
+  kInputMode,           // raw input
+  kAlternateScreen,     // the alternate screen
+  kAutoWrapOff,         // writing the last column does not wrap or scroll
+  kWholeScreenScrolls,  // no scroll margins: deleting lines moves rows up to the last
+  kCursorShown,         // drawing may hide the cursor
+  kAttributes,          // drawing sets colours and blink
 };
 
 const char* ApplyText(Change change) {
@@ -34,6 +35,8 @@ const char* ApplyText(Change change) {
       return "\x1b[?1049h";
     case Change::kAutoWrapOff:
       return "\x1b[?7l";
+    case Change::kWholeScreenScrolls:
+      return "\x1b[r";
     default:
       return "";
   }
@@ -370,8 +373,9 @@ TerminalBackend::TerminalBackend() {
       state = TerminalState{};
       throw std::system_error(error, std::generic_category(), "cannot set the terminal mode");
     }
-    for (const Change change : {Change::kAlternateScreen, Change::kAutoWrapOff,
-                                Change::kCursorShown, Change::kAttributes}) {
+    for (const Change change :
+         {Change::kAlternateScreen, Change::kAutoWrapOff, Change::kWholeScreenScrolls,
+          Change::kCursorShown, Change::kAttributes}) {
       state.changes[state.changeCount++] = change;
       Apply(change);
     }

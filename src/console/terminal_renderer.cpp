@@ -24,6 +24,15 @@ bool LooksSame(const Cell& a, const Cell& b) {
   return Visible(a.glyph) == Visible(b.glyph) && a.fg == b.fg && a.bg == b.bg;
 }
 
+constexpr std::uint64_t kDigestStart = 14695981039346656037u;
+
+// Folds a cell, as it looks, into a row's digest.
+std::uint64_t Digest(std::uint64_t digest, const Cell& cell) {
+  const std::uint64_t look =
+      Visible(cell.glyph) | (std::uint64_t{cell.fg} << 8) | (std::uint64_t{cell.bg} << 16);
+  return (digest ^ look) * 1099511628211u;
+}
+
 int Index(int row, int col) {
   return (row - 1) * kScreenCols + (col - 1);
 }
@@ -82,16 +91,98 @@ void AppendSgr(std::optional<TextAttributes>& current, const TextAttributes& wan
 }
 
 void TerminalRenderer::Invalidate() {
-  shownKnown_ = false;
+  rowKnown_.fill(false);
   termRow_ = 0;
   termCol_ = 0;
   attributes_.reset();
   cursorShown_.reset();
 }
 
-bool TerminalRenderer::NeedsDrawing(const CellGrid& cells, int index) const {
-  const auto i = static_cast<std::size_t>(index);
-  return !shownKnown_ || !LooksSame(shown_[i], cells[i]);
+bool TerminalRenderer::NeedsDrawing(const CellGrid& cells, int row, int col) const {
+  const auto i = static_cast<std::size_t>(Index(row, col));
+  return !rowKnown_[static_cast<std::size_t>(row)] || !LooksSame(shown_[i], cells[i]);
+}
+
+void TerminalRenderer::ScrollIfShorter(const CellGrid& cells, std::string& out) {
+  // Rows are compared as a whole through a digest of what they show.
+  std::array<std::uint64_t, kScreenRows + 1> wanted{};
+  std::array<std::uint64_t, kScreenRows + 1> shown{};
+  // What drawing each row in place costs, in cells.
+  std::array<int, kScreenRows + 1> inPlace{};
+  for (int row = 1; row <= kScreenRows; ++row) {
+    std::uint64_t wantedDigest = kDigestStart;
+    std::uint64_t shownDigest = kDigestStart;
+    int changed = 0;
+    for (int col = 1; col <= kScreenCols; ++col) {
+      const auto i = static_cast<std::size_t>(Index(row, col));
+      wantedDigest = Digest(wantedDigest, cells[i]);
+      shownDigest = Digest(shownDigest, shown_[i]);
+      if (!LooksSame(cells[i], shown_[i])) ++changed;
+    }
+    const auto r = static_cast<std::size_t>(row);
+    wanted[r] = wantedDigest;
+    shown[r] = shownDigest;
+    inPlace[r] = rowKnown_[r] ? changed : kScreenCols;
+  }
+  const auto matches = [&](int row, int from) {
+    const auto f = static_cast<std::size_t>(from);
+    return rowKnown_[f] && wanted[static_cast<std::size_t>(row)] == shown[f];
+  };
+
+  // Deleting `by` lines at row `top` moves rows top+by..25 up to top..25-by
+  // and leaves `by` rows of blanks in unknown colours at the bottom, which
+  // are drawn afterwards. A moved row that does not match is counted as
+  // drawn whole.
+  constexpr int kScrollCells = 12;  // about the bytes of the move and the deletion
+  int bestGain = 0;
+  int bestTop = 0;
+  int bestBy = 0;
+  for (int by = 1; by < kScreenRows; ++by) {
+    int inPlaceCost = 0;
+    for (int row = kScreenRows - by + 1; row <= kScreenRows; ++row) {
+      inPlaceCost += inPlace[static_cast<std::size_t>(row)];
+    }
+    int scrolledCost = by * kScreenCols + kScrollCells;
+    bool anyMatch = false;
+    for (int top = kScreenRows - by; top >= 1; --top) {
+      inPlaceCost += inPlace[static_cast<std::size_t>(top)];
+      if (matches(top, top + by)) {
+        anyMatch = true;
+      } else {
+        scrolledCost += kScreenCols;
+      }
+      if (anyMatch && inPlaceCost - scrolledCost > bestGain) {
+        bestGain = inPlaceCost - scrolledCost;
+        bestTop = top;
+        bestBy = by;
+      }
+    }
+  }
+  if (bestBy == 0) return;
+  // A digest match is only relied on once the cells agree.
+  for (int row = bestTop; row <= kScreenRows - bestBy; ++row) {
+    if (!matches(row, row + bestBy)) continue;
+    for (int col = 1; col <= kScreenCols; ++col) {
+      if (!LooksSame(cells[static_cast<std::size_t>(Index(row, col))],
+                     shown_[static_cast<std::size_t>(Index(row + bestBy, col))])) {
+        return;
+      }
+    }
+  }
+
+  AppendPosition(bestTop, 1, out);
+  out += "\x1b[";
+  if (bestBy != 1) AppendNumber(bestBy, out);
+  out += 'M';
+  const auto first = shown_.begin() + Index(bestTop, 1);
+  std::move(first + bestBy * kScreenCols, shown_.end(), first);
+  for (int row = bestTop; row <= kScreenRows; ++row) {
+    const auto r = static_cast<std::size_t>(row);
+    rowKnown_[r] = row <= kScreenRows - bestBy && rowKnown_[r + static_cast<std::size_t>(bestBy)];
+  }
+  // Terminals differ on the column the cursor is left in.
+  termRow_ = 0;
+  termCol_ = 0;
 }
 
 void TerminalRenderer::MoveTo(int row, int col, std::string& out) {
@@ -99,7 +190,8 @@ void TerminalRenderer::MoveTo(int row, int col, std::string& out) {
   if (termRow_ == row) {
     // Going right over a few cells that the terminal already shows in the
     // attributes in force: writing them again can be shorter than a move.
-    if (shownKnown_ && termCol_ != 0 && termCol_ < col && attributes_) {
+    if (rowKnown_[static_cast<std::size_t>(row)] && termCol_ != 0 && termCol_ < col &&
+        attributes_) {
       const std::size_t limit = ColumnMoveLength(col);
       std::size_t length = 0;
       bool fits = true;
@@ -132,32 +224,40 @@ void TerminalRenderer::Draw(const Cell& cell, int row, int col, std::string& out
 
 void TerminalRenderer::Render(const CellGrid& cells, int cursorRow, int cursorCol,
                               std::string& out) {
-  int changedRows = 0;
-  for (int row = 1; row <= kScreenRows; ++row) {
-    for (int col = 1; col <= kScreenCols; ++col) {
-      if (NeedsDrawing(cells, Index(row, col))) {
-        ++changedRows;
-        break;
+  const auto countChangedRows = [&] {
+    int rows = 0;
+    for (int row = 1; row <= kScreenRows; ++row) {
+      for (int col = 1; col <= kScreenCols; ++col) {
+        if (NeedsDrawing(cells, row, col)) {
+          ++rows;
+          break;
+        }
       }
     }
-  }
+    return rows;
+  };
+  int changedRows = countChangedRows();
   // The cursor would flicker across a large update.
   if (changedRows > 1 && cursorShown_ != false) {
     out += "\x1b[?25l";
     cursorShown_ = false;
   }
+  if (changedRows > 1) {
+    const std::size_t before = out.size();
+    ScrollIfShorter(cells, out);
+    if (out.size() != before) changedRows = countChangedRows();
+  }
   if (changedRows > 0) {
     for (int row = 1; row <= kScreenRows; ++row) {
       for (int col = 1; col <= kScreenCols; ++col) {
-        const int index = Index(row, col);
-        if (!NeedsDrawing(cells, index)) continue;
-        const Cell& cell = cells[static_cast<std::size_t>(index)];
+        if (!NeedsDrawing(cells, row, col)) continue;
+        const Cell& cell = cells[static_cast<std::size_t>(Index(row, col))];
         MoveTo(row, col, out);
         AppendSgr(attributes_, TextAttributes::Of(cell), out);
         Draw(cell, row, col, out);
       }
     }
-    shownKnown_ = true;
+    rowKnown_.fill(true);
   }
   MoveTo(std::clamp(cursorRow, 1, kScreenRows), std::clamp(cursorCol, 1, kScreenCols), out);
   if (cursorShown_ != true) {

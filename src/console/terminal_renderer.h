@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,14 +48,19 @@ class TerminalRenderer {
   void Render(const CellGrid& cells, int cursorRow, int cursorCol, std::string& out);
 
  private:
-  bool NeedsDrawing(const CellGrid& cells, int index) const;
+  bool NeedsDrawing(const CellGrid& cells, int row, int col) const;
+  // When the bottom part of the picture has moved up by whole rows (text
+  // scrolling in a window that reaches the last row), has the terminal move
+  // those rows itself, which is far shorter than drawing them again.
+  void ScrollIfShorter(const CellGrid& cells, std::string& out);
   // Brings the terminal's cursor to row, col, either by a cursor move or,
   // when it is shorter, by writing again the unchanged cells in between.
   void MoveTo(int row, int col, std::string& out);
   void Draw(const Cell& cell, int row, int col, std::string& out);
 
   CellGrid shown_{};
-  bool shownKnown_ = false;
+  // Rows whose cells the terminal is known to show as in shown_.
+  std::array<bool, kScreenRows + 1> rowKnown_{};
   // Where the terminal's cursor stands; 0 when not known. After the last
   // column has been written the column is unknown: terminals differ on
   // whether the cursor then stands on it or past it.

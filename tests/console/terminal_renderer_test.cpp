@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,9 +15,11 @@ namespace {
 
 // A small terminal that understands exactly what the renderer may send:
 // UTF-8 text, CSI H, CSI G, SGR with the codes of the 16 colours and blink,
-// and showing or hiding the cursor. Auto-wrap is off, as the backend sets it:
-// writing the last column leaves the cursor there. Anything else is a test
-// failure, so a stray byte cannot go unnoticed.
+// CSI M (delete lines: the rows below move up, blanks in no known colour come
+// in at the bottom, and the column becomes unknown), and showing or hiding
+// the cursor. Auto-wrap is off, as the backend sets it: writing the last
+// column leaves the cursor there. Anything else is a test failure, so a stray
+// byte cannot go unnoticed.
 class TinyTerminal {
  public:
   struct Shown {
@@ -49,6 +52,8 @@ class TinyTerminal {
   int Written() const { return written_; }
   int Col() const { return col_; }
   bool CursorShown() const { return cursorShown_; }
+  // How many line deletions it has been sent.
+  int Deletions() const { return deletions_; }
 
   // Where the picture differs from a model's cells (glyph 0 shows as a
   // blank); empty when they agree.
@@ -136,6 +141,15 @@ class TinyTerminal {
       col_ = numbers.size() > 1 && numbers[1] > 0 ? numbers[1] : 1;
     } else if (final == 'G') {
       col_ = first(1);
+    } else if (final == 'M') {
+      const int count = std::min(first(1), kScreenRows + 1 - row_);
+      const auto at = [](int row) { return static_cast<std::ptrdiff_t>((row - 1) * kScreenCols); };
+      std::move(cells_.begin() + at(row_ + count), cells_.end(), cells_.begin() + at(row_));
+      std::fill(cells_.begin() + at(kScreenRows + 1 - count), cells_.end(), Shown{});
+      ++deletions_;
+      // Terminals differ on where the column goes; text before the next
+      // move lands somewhere no renderer may count on.
+      col_ = 1 + (kScreenCols / 2);
     } else if (final == 'm') {
       if (params.empty()) ADD_FAILURE() << "empty SGR";
       for (const int n : numbers) {
@@ -170,6 +184,7 @@ class TinyTerminal {
   bool blink_ = false;
   bool cursorShown_ = true;
   int written_ = 0;
+  int deletions_ = 0;
 };
 
 // A renderer and the terminal it draws on, kept in step.
@@ -421,6 +436,74 @@ TEST(TerminalRenderer, KeepsTheTerminalEqualToTheModelThroughRandomEdits) {
     ASSERT_EQ(rig.terminal.Col(), std::min(screen.CursorCol(), kScreenCols)) << "round " << round;
     ASSERT_TRUE(rig.terminal.CursorShown());
   }
+}
+
+// A screen like the history list: a header on rows 1 and 2 and a window of
+// distinct lines below it.
+Screen ListScreen(int lines) {
+  Screen screen;
+  screen.SetColor(7, 1);
+  screen.Clear();
+  screen.SetColor(4, 7);
+  screen.Write("  Maintenance/repair history for  ");
+  screen.Locate(2, 1);
+  screen.SetColor(7, 1);
+  screen.Write(std::string(80, '\xCD'));
+  screen.SetWindow(3, kScreenRows);
+  for (int i = 1; i <= lines; ++i) {
+    screen.SetColor(i % 3 == 0 ? 0 : 7, i % 3 == 0 ? 4 : 1);
+    screen.WriteLine("record #" + std::to_string(i) +
+                     std::string(static_cast<std::size_t>(i % 50), '_'));
+  }
+  return screen;
+}
+
+TEST(TerminalRenderer, TextScrollingInAWindowIsMovedNotDrawnAgain) {
+  for (const int more : {1, 2, 5}) {
+    Rig rig;
+    Screen screen = ListScreen(30);
+    rig.Render(screen);
+    for (int i = 0; i < more; ++i) screen.WriteLine("Print hard copy (y/N)? ");
+    const std::string& sent = rig.Render(screen);
+    EXPECT_EQ(rig.terminal.Deletions(), 1) << more;
+    // The moved rows are not sent again: only the rows that came in.
+    EXPECT_LT(sent.size(), static_cast<std::size_t>(more + 1) * 100) << more;
+    EXPECT_EQ(rig.terminal.Differences(screen.Cells()), "") << more;
+    EXPECT_EQ(rig.terminal.Row(), screen.CursorRow()) << more;
+    EXPECT_EQ(rig.terminal.Col(), screen.CursorCol()) << more;
+  }
+}
+
+TEST(TerminalRenderer, KeepsTheTerminalEqualToTheModelThroughScrollsAndEdits) {
+  std::mt19937 random(20240612);
+  const auto pick = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  Rig rig;
+  Screen screen = ListScreen(10);
+  int deletionsSeen = 0;
+  for (int round = 0; round < 300; ++round) {
+    if (pick(0, 5) == 0)
+      screen.SetWindow(pick(1, 12), pick(0, 1) == 0 ? kScreenRows : pick(13, kScreenRows));
+    screen.LocateRow(screen.WindowBottom());
+    const int lines = pick(0, 3) == 0 ? pick(5, 30) : pick(0, 3);
+    for (int i = 0; i < lines; ++i) {
+      screen.SetColor(pick(0, 2) * 7, pick(0, 1));
+      // Repeated lines, so that rows often look alike.
+      screen.WriteLine(std::string(static_cast<std::size_t>(pick(0, 4) * 20), 'a' + pick(0, 2)));
+    }
+    for (int i = pick(0, 2); i > 0; --i) {
+      screen.Restore(pick(1, kScreenRows), pick(1, kScreenCols), Cell{'#', 7, 0});
+    }
+    if (pick(0, 30) == 0) rig.renderer.Invalidate();
+    rig.Render(screen);
+    deletionsSeen = rig.terminal.Deletions();
+    ASSERT_EQ(rig.terminal.Differences(screen.Cells()), "") << "round " << round;
+    ASSERT_EQ(rig.terminal.Row(), screen.CursorRow()) << "round " << round;
+    ASSERT_EQ(rig.terminal.Col(), std::min(screen.CursorCol(), kScreenCols)) << "round " << round;
+  }
+  // The rounds only prove the moves right if moves were made.
+  EXPECT_GT(deletionsSeen, 50);
 }
 
 TEST(TerminalRenderer, LastColumnNeedsAnExplicitMoveAfterwards) {
