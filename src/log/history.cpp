@@ -87,7 +87,7 @@ float NextServiceDue(float latestMileage, float serviceInterval) {
   // repeated addition. When an addition no longer changes the sum (an
   // interval tiny against the mileage), or the count of additions grows
   // beyond reason, the multiple is worked out directly instead.
-  constexpr long long kMostAdditions = 1LL << 24;
+  constexpr long long kMostAdditions = 1LL << 20;
   float nextDue = serviceInterval;
   for (long long additions = 0; latestMileage >= nextDue; ++additions) {
     const float raised = nextDue + serviceInterval;

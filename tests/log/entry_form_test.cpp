@@ -33,8 +33,8 @@ TEST(EntryForm, FirstEntryShowsNewFileThenTheSecondFormShowsEntryTwo) {
   TempDir dir;
   WriteColourSettings();
   WriteNames({"", "Blue Sedan"});
-  const auto run = RunProgram(Script(Concat(
-      {{"1", "2"}, kOilChange, {"y"}, Form({"46000", "2/1/91", "Tyres"}), {"n"}})));
+  const auto run = RunProgram(
+      Script(Concat({{"1", "2"}, kOilChange, {"y"}, Form({"46000", "2/1/91", "Tyres"}), {"n"}})));
 
   ASSERT_GE(run.Snapshots().size(), kFirstPrompt + 2 * kFormInputs + 1);
   const Screen& first = run.Snapshots()[kFirstPrompt];
@@ -71,9 +71,9 @@ TEST(EntryForm, FormLayoutPromptsAndBells) {
   struct Bar {
     int row, col, width;
   };
-  for (const Bar bar : {Bar{5, 40, 8}, Bar{7, 30, 50}, Bar{9, 40, 25}, Bar{11, 40, 25},
-                        Bar{13, 15, 7}, Bar{15, 17, 6}, Bar{15, 61, 8}, Bar{17, 17, 6},
-                        Bar{17, 61, 8}}) {
+  for (const Bar bar :
+       {Bar{5, 40, 8}, Bar{7, 30, 50}, Bar{9, 40, 25}, Bar{11, 40, 25}, Bar{13, 15, 7},
+        Bar{15, 17, 6}, Bar{15, 61, 8}, Bar{17, 17, 6}, Bar{17, 61, 8}}) {
     for (int col = bar.col; col < bar.col + bar.width; ++col) {
       const Cell cell = form.At(bar.row, col);
       if ((bar.row == 5) && (col == 42 || col == 45)) {
@@ -114,7 +114,8 @@ TEST(EntryForm, FormLayoutPromptsAndBells) {
     EXPECT_EQ(p.col + static_cast<int>(p.text.size()), typingCol[i]);
     EXPECT_EQ(at.CursorRow(), p.row) << i;
     EXPECT_EQ(at.CursorCol(), typingCol[i]) << i;
-    EXPECT_EQ(run.backend->BellsBeforeInput()[kFirstPrompt + i], 1) << "one bell before prompt " << i;
+    EXPECT_EQ(run.backend->BellsBeforeInput()[kFirstPrompt + i], 1)
+        << "one bell before prompt " << i;
   }
   // The typed text shows over the bar; the rest of the bar stays.
   const Screen& question = run.Snapshots()[kFirstPrompt + 10];
@@ -173,11 +174,11 @@ TEST(EntryForm, StoredBytesOfATypedRecord) {
   TempDir dir;
   WriteColourSettings();
   const std::string longText(60, 'x');
-  const auto run = RunProgram(Script(Concat(
-      {{"1", "1"},
-       // Refused answers are asked again, so this is more than ten lines.
-       {"45,500", "45500", "1,5,91", "\"1,5,91\"", "Oil change, filter", "Jiffy Lube", "Main St",
-        "1,234", "19.95", "123", "Invoice", "1234567", longText}})));
+  const auto run = RunProgram(
+      Script(Concat({{"1", "1"},
+                     // Refused answers are asked again, so this is more than ten lines.
+                     {"45,500", "45500", "1,5,91", "\"1,5,91\"", "Oil change, filter", "Jiffy Lube",
+                      "Main St", "1,234", "19.95", "123", "Invoice", "1234567", longText}})));
   const MaintenanceRecord record = ReadLogRecord(1, 1);
   EXPECT_EQ(record.Mileage(), 45500.0f) << "the mileage with a comma is refused and asked again";
   EXPECT_EQ(record.ServiceDate(), "  1,5,91") << "quoted date, right-justified";
@@ -219,11 +220,10 @@ TEST(EntryForm, TypedDateAndNumbersRightJustifiedAndEmptyAnswers) {
   EXPECT_EQ(typed.DealerName(), std::string(25, ' '));
 
   MaintenanceRecord blank;
-  for (const TextField field :
-       {MaintenanceRecord::kServiceDate, MaintenanceRecord::kDescription,
-        MaintenanceRecord::kDealerName, MaintenanceRecord::kLocation,
-        MaintenanceRecord::kDoc1Number, MaintenanceRecord::kDoc1Type,
-        MaintenanceRecord::kDoc2Number, MaintenanceRecord::kDoc2Type}) {
+  for (const TextField field : {MaintenanceRecord::kServiceDate, MaintenanceRecord::kDescription,
+                                MaintenanceRecord::kDealerName, MaintenanceRecord::kLocation,
+                                MaintenanceRecord::kDoc1Number, MaintenanceRecord::kDoc1Type,
+                                MaintenanceRecord::kDoc2Number, MaintenanceRecord::kDoc2Type}) {
     blank.SetText(field, "", Justify::kLeft);
   }
   EXPECT_EQ(ReadLogRecord(5, 2), blank) << "empty answers: spaces, and 0 for the numbers";
@@ -234,9 +234,9 @@ TEST(EntryForm, AnotherEntryAnswers) {
     std::string answer;
     bool another;
   };
-  for (const Case& c : {Case{"Y", true}, Case{"y", true}, Case{"", true}, Case{"yes", false},
-                        Case{"YES", false}, Case{"N", false}, Case{"n", false},
-                        Case{"no", false}, Case{"maybe", false}}) {
+  for (const Case& c :
+       {Case{"Y", true}, Case{"y", true}, Case{"", true}, Case{"yes", false}, Case{"YES", false},
+        Case{"N", false}, Case{"n", false}, Case{"no", false}, Case{"maybe", false}}) {
     TempDir dir;
     WriteColourSettings();
     const auto run = RunProgram(Script(Concat({{"1", "1"}, kOilChange, {c.answer}})));
@@ -265,8 +265,8 @@ TEST(EntryForm, DamagedLogIsNeverOverwritten) {
   WriteLog(2, withGap);
   const auto gapBefore = ReadFileBytes(LogFileName(2));
 
-  const auto run = RunProgram(Script(
-      Concat({{"1", "1"}, kOilChange, {"n"}, {"1", "2"}, kOilChange, {"n"}})));
+  const auto run =
+      RunProgram(Script(Concat({{"1", "1"}, kOilChange, {"n"}, {"1", "2"}, kOilChange, {"n"}})));
   const auto after = ReadFileBytes(LogFileName(1));
   ASSERT_EQ(after.size(), 3u * 144);
   EXPECT_TRUE(std::equal(damaged.begin(), damaged.end(), after.begin()));

@@ -6,9 +6,14 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/flow.h"
+#include "console/printer.h"
+#include "console/scripted_backend.h"
 #include "data/record_file.h"
 #include "data/records.h"
 #include "support/test_support.h"
@@ -124,6 +129,40 @@ inline std::string Stored(const std::string& name) {
   std::string text = name.substr(0, 33);
   text.resize(33, ' ');
   return text;
+}
+
+// A scripted backend that also calls a hook at every input (to change files
+// while the program waits for an answer) and keeps the screen as it stood at
+// every pause without input.
+class HookedBackend : public ScriptedBackend {
+ public:
+  using Hook = std::function<void(const Screen&)>;
+  HookedBackend(std::vector<std::string> lines, Hook hook)
+      : ScriptedBackend(std::move(lines)), hook_(std::move(hook)) {}
+  void BeginInput(const Screen& screen) override {
+    ScriptedBackend::BeginInput(screen);
+    if (hook_) hook_(screen);
+  }
+  void Present(const Screen& screen) override { presented_ = screen; }
+  void Sleep(int milliseconds) override {
+    ScriptedBackend::Sleep(milliseconds);
+    pauses_.push_back(presented_);
+  }
+  const std::vector<Screen>& PauseScreens() const { return pauses_; }
+
+ private:
+  Hook hook_;
+  Screen presented_;
+  std::vector<Screen> pauses_;
+};
+
+// RunProgram with a hooked backend.
+inline std::unique_ptr<HookedBackend> RunHooked(std::vector<std::string> lines,
+                                                HookedBackend::Hook hook) {
+  auto backend = std::make_unique<HookedBackend>(std::move(lines), std::move(hook));
+  Console con(*backend, std::make_unique<FilePrinterSink>(kPrinterFileName));
+  RunOdovant(con);
+  return backend;
 }
 
 // Lowers the file-size limit for the life of the object, so that a write
