@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 
 #include "log/history.h"
 #include "log/log_test_support.h"
@@ -250,7 +251,9 @@ TEST(NextServiceDue, TinyOrHugeIntervalsStillGiveAMileageAboveTheLatest) {
     EXPECT_GT(due, latest) << latest << " " << interval;
     EXPECT_LE(static_cast<double>(due) - latest,
               std::max(static_cast<double>(interval),
-                       static_cast<double>(std::nextafter(latest, 4e38f)) - latest))
+                       static_cast<double>(
+                           std::nextafter(latest, std::numeric_limits<float>::infinity())) -
+                           latest))
         << latest << " " << interval;
   }
 }

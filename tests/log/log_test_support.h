@@ -23,15 +23,15 @@ namespace odovant::testing {
 // A record with every field given; texts are stored left-justified.
 struct RecordFields {
   float mileage = 0;
-  std::string date;
-  std::string description;
-  std::string dealer;
-  std::string location;
+  std::string date = {};
+  std::string description = {};
+  std::string dealer = {};
+  std::string location = {};
   float cost = 0;
-  std::string doc1Number;
-  std::string doc1Type;
-  std::string doc2Number;
-  std::string doc2Type;
+  std::string doc1Number = {};
+  std::string doc1Type = {};
+  std::string doc2Number = {};
+  std::string doc2Type = {};
 };
 
 inline MaintenanceRecord MakeRecord(const RecordFields& f) {
