@@ -64,11 +64,7 @@ void FilePrinterSink::Close() {
 Printer::Printer(std::unique_ptr<PrinterSink> sink) : sink_(std::move(sink)) {}
 
 void Printer::Put(char c) {
-  if (wrapPending_) {
-    sink_->Line(line_);
-    line_.clear();
-    wrapPending_ = false;
-  }
+  if (wrapPending_) EndLine();
   line_.push_back(c);
   if (static_cast<int>(line_.size()) == kScreenCols) wrapPending_ = true;
 }
@@ -83,9 +79,12 @@ void Printer::WriteLine(std::string_view cp437) {
 }
 
 void Printer::EndLine() {
-  sink_->Line(line_);
+  // The line leaves the printer before the sink sees it: a line the sink
+  // refuses is not offered again by every later line or close.
+  const std::string line = std::move(line_);
   line_.clear();
   wrapPending_ = false;
+  sink_->Line(line);
 }
 
 void Printer::Tab(int col) {
