@@ -79,8 +79,9 @@ void Printer::WriteLine(std::string_view cp437) {
 }
 
 void Printer::EndLine() {
-  // The line leaves the printer before the sink sees it: a line the sink
-  // refuses is not offered again by every later line or close.
+  // The line leaves the printer's buffer before it is delivered: a printer
+  // that fails loses the line instead of offering it again with whatever is
+  // printed next (or at every later close).
   const std::string line = std::move(line_);
   line_.clear();
   wrapPending_ = false;
@@ -101,7 +102,9 @@ void Printer::Blanks(int count) {
   for (int i = 0; i < count; ++i) Put(' ');
 }
 
-void Printer::Flush() { sink_->Flush(); }
+void Printer::Flush() {
+  sink_->Flush();
+}
 
 void Printer::Close() {
   if (!line_.empty()) EndLine();
