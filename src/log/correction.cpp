@@ -109,11 +109,13 @@ MaintenanceRecord ShowRecord(Session& s, long long number) {
   con.Locate(9, 6);
   con.WriteLine(FormatNumber("$####.##", record.Cost()));
   con.Locate(11, 6);
-  con.Write("#" + record.Doc1Number());
+  con.Write("#");
+  con.Write(record.Doc1Number());
   con.Tab(20);
   con.WriteLine(record.Doc1Type());
   con.Locate(13, 6);
-  con.Write("#" + record.Doc2Number());
+  con.Write("#");
+  con.Write(record.Doc2Number());
   con.Tab(20);
   con.WriteLine(record.Doc2Type());
   con.Locate(16, 1);

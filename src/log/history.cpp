@@ -68,11 +68,13 @@ void PrintRecord(Printer& p, const MaintenanceRecord& record, long long number) 
   p.Tab(26);
   p.Write(FormatNumber("$####.##", record.Cost()));
   p.Tab(38);
-  p.Write("#" + record.Doc1Number());
+  p.Write("#");
+  p.Write(record.Doc1Number());
   p.Tab(46);
   p.Write(record.Doc1Type());
   p.Tab(59);
-  p.Write("#" + record.Doc2Number());
+  p.Write("#");
+  p.Write(record.Doc2Number());
   p.Tab(67);
   p.WriteLine(record.Doc2Type());
 

@@ -170,6 +170,17 @@ TEST(EntryForm, SevenRecordLogGetsEntryAndRecordEight) {
   EXPECT_EQ(ReadLogRecord(4, 8).Mileage(), 45500.0f);
 }
 
+TEST(EntryForm, EntryNumbersBeyond32767) {
+  TempDir dir;
+  WriteColourSettings();
+  WriteFileBytes(LogFileName(1), std::vector<std::uint8_t>(33000u * 144, 0));
+  const auto run = RunProgram(Script(Concat({{"1", "1"}, kOilChange, {"n"}})));
+  EXPECT_EQ(TextAt(run.Snapshots()[kFirstPrompt], 1, 65, 13), "Entry  33001 ");
+  EXPECT_EQ(LogCount(1), 33001);
+  EXPECT_EQ(ReadLogRecord(1, 33001).Mileage(), 45500.0f);
+  EXPECT_EQ(ReadLogRecord(1, 33000), MaintenanceRecord());
+}
+
 TEST(EntryForm, StoredBytesOfATypedRecord) {
   TempDir dir;
   WriteColourSettings();
@@ -257,8 +268,9 @@ TEST(EntryForm, DamagedLogIsNeverOverwritten) {
   // after them. A record of zero bytes in the middle is a record too.
   TempDir dir;
   WriteColourSettings();
-  std::vector<std::uint8_t> damaged = NumberedRecord(1).Bytes();
-  damaged.resize(250, 0x55);
+  std::vector<std::uint8_t> damaged(250, 0x55);
+  const RecordBytes first = NumberedRecord(1).Bytes();
+  std::copy(first.begin(), first.end(), damaged.begin());
   WriteFileBytes(LogFileName(1), damaged);
   std::vector<MaintenanceRecord> withGap = {NumberedRecord(1), MaintenanceRecord(),
                                             NumberedRecord(3)};
