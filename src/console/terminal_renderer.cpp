@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
+#include <type_traits>
 
 #include "console/cp437.h"
 
@@ -24,13 +26,26 @@ bool LooksSame(const Cell& a, const Cell& b) {
   return Visible(a.glyph) == Visible(b.glyph) && a.fg == b.fg && a.bg == b.bg;
 }
 
-constexpr std::uint64_t kDigestStart = 14695981039346656037u;
+// A digest of a row's cells as stored. Rows that look alike may still
+// differ in it (a code 0 where the other has a blank); that only costs a
+// missed chance to move a row.
+std::uint64_t RowDigest(const Cell* row) {
+  std::uint64_t digest = 14695981039346656037u;
+  for (int col = 0; col < kScreenCols; ++col) {
+    const std::uint64_t look =
+        row[col].glyph | (std::uint64_t{row[col].fg} << 8) | (std::uint64_t{row[col].bg} << 16);
+    digest = (digest ^ look) * 1099511628211u;
+  }
+  return digest;
+}
 
-// Folds a cell, as it looks, into a row's digest.
-std::uint64_t Digest(std::uint64_t digest, const Cell& cell) {
-  const std::uint64_t look =
-      Visible(cell.glyph) | (std::uint64_t{cell.fg} << 8) | (std::uint64_t{cell.bg} << 16);
-  return (digest ^ look) * 1099511628211u;
+// Appends a glyph's UTF-8 form; printable ASCII is its own byte.
+void AppendGlyph(std::uint8_t glyph, std::string& out) {
+  if (glyph >= ' ' && glyph < 0x7F) {
+    out += static_cast<char>(glyph);
+  } else {
+    out += GlyphUtf8(glyph);
+  }
 }
 
 int Index(int row, int col) {
@@ -98,31 +113,30 @@ void TerminalRenderer::Invalidate() {
   cursorShown_.reset();
 }
 
-bool TerminalRenderer::NeedsDrawing(const CellGrid& cells, int row, int col) const {
-  const auto i = static_cast<std::size_t>(Index(row, col));
-  return !rowKnown_[static_cast<std::size_t>(row)] || !LooksSame(shown_[i], cells[i]);
+int TerminalRenderer::CellsToDraw(const CellGrid& cells, int row) const {
+  if (!rowKnown_[static_cast<std::size_t>(row)]) return kScreenCols;
+  const Cell* wanted = cells.data() + Index(row, 1);
+  const Cell* shown = shown_.data() + Index(row, 1);
+  // Cells are three bytes without padding: a row compares as a block.
+  static_assert(std::has_unique_object_representations_v<Cell>);
+  if (std::memcmp(wanted, shown, sizeof(Cell) * kScreenCols) == 0) return 0;
+  int count = 0;
+  for (int col = 0; col < kScreenCols; ++col) {
+    if (!LooksSame(wanted[col], shown[col])) ++count;
+  }
+  return count;
 }
 
-void TerminalRenderer::ScrollIfShorter(const CellGrid& cells, std::string& out) {
-  // Rows are compared as a whole through a digest of what they show.
+bool TerminalRenderer::ScrollIfShorter(const CellGrid& cells,
+                                       const std::array<int, kScreenRows + 1>& inPlace,
+                                       std::string& out) {
+  // Rows are compared as a whole through a digest of their cells.
   std::array<std::uint64_t, kScreenRows + 1> wanted{};
   std::array<std::uint64_t, kScreenRows + 1> shown{};
-  // What drawing each row in place costs, in cells.
-  std::array<int, kScreenRows + 1> inPlace{};
   for (int row = 1; row <= kScreenRows; ++row) {
-    std::uint64_t wantedDigest = kDigestStart;
-    std::uint64_t shownDigest = kDigestStart;
-    int changed = 0;
-    for (int col = 1; col <= kScreenCols; ++col) {
-      const auto i = static_cast<std::size_t>(Index(row, col));
-      wantedDigest = Digest(wantedDigest, cells[i]);
-      shownDigest = Digest(shownDigest, shown_[i]);
-      if (!LooksSame(cells[i], shown_[i])) ++changed;
-    }
     const auto r = static_cast<std::size_t>(row);
-    wanted[r] = wantedDigest;
-    shown[r] = shownDigest;
-    inPlace[r] = rowKnown_[r] ? changed : kScreenCols;
+    wanted[r] = RowDigest(cells.data() + Index(row, 1));
+    if (rowKnown_[r]) shown[r] = RowDigest(shown_.data() + Index(row, 1));
   }
   const auto matches = [&](int row, int from) {
     const auto f = static_cast<std::size_t>(from);
@@ -158,14 +172,14 @@ void TerminalRenderer::ScrollIfShorter(const CellGrid& cells, std::string& out) 
       }
     }
   }
-  if (bestBy == 0) return;
+  if (bestBy == 0) return false;
   // A digest match is only relied on once the cells agree.
   for (int row = bestTop; row <= kScreenRows - bestBy; ++row) {
     if (!matches(row, row + bestBy)) continue;
     for (int col = 1; col <= kScreenCols; ++col) {
       if (!LooksSame(cells[static_cast<std::size_t>(Index(row, col))],
                      shown_[static_cast<std::size_t>(Index(row + bestBy, col))])) {
-        return;
+        return false;
       }
     }
   }
@@ -183,6 +197,7 @@ void TerminalRenderer::ScrollIfShorter(const CellGrid& cells, std::string& out) 
   // Terminals differ on the column the cursor is left in.
   termRow_ = 0;
   termCol_ = 0;
+  return true;
 }
 
 void TerminalRenderer::MoveTo(int row, int col, std::string& out) {
@@ -202,7 +217,7 @@ void TerminalRenderer::MoveTo(int row, int col, std::string& out) {
       }
       if (fits) {
         for (int c = termCol_; c < col; ++c) {
-          out += GlyphUtf8(shown_[static_cast<std::size_t>(Index(row, c))].glyph);
+          AppendGlyph(shown_[static_cast<std::size_t>(Index(row, c))].glyph, out);
         }
         termCol_ = col;
         return;
@@ -217,22 +232,20 @@ void TerminalRenderer::MoveTo(int row, int col, std::string& out) {
 }
 
 void TerminalRenderer::Draw(const Cell& cell, int row, int col, std::string& out) {
-  out += GlyphUtf8(cell.glyph);
+  AppendGlyph(cell.glyph, out);
   shown_[static_cast<std::size_t>(Index(row, col))] = cell;
   termCol_ = col == kScreenCols ? 0 : col + 1;
 }
 
 void TerminalRenderer::Render(const CellGrid& cells, int cursorRow, int cursorCol,
                               std::string& out) {
+  // What drawing each row in place costs, in cells.
+  std::array<int, kScreenRows + 1> toDraw{};
   const auto countChangedRows = [&] {
     int rows = 0;
     for (int row = 1; row <= kScreenRows; ++row) {
-      for (int col = 1; col <= kScreenCols; ++col) {
-        if (NeedsDrawing(cells, row, col)) {
-          ++rows;
-          break;
-        }
-      }
+      toDraw[static_cast<std::size_t>(row)] = CellsToDraw(cells, row);
+      if (toDraw[static_cast<std::size_t>(row)] > 0) ++rows;
     }
     return rows;
   };
@@ -242,18 +255,27 @@ void TerminalRenderer::Render(const CellGrid& cells, int cursorRow, int cursorCo
     out += "\x1b[?25l";
     cursorShown_ = false;
   }
-  if (changedRows > 1) {
-    const std::size_t before = out.size();
-    ScrollIfShorter(cells, out);
-    if (out.size() != before) changedRows = countChangedRows();
+  const bool anyKnown = std::find(rowKnown_.begin() + 1, rowKnown_.end(), true) != rowKnown_.end();
+  if (changedRows > 1 && anyKnown && ScrollIfShorter(cells, toDraw, out)) {
+    changedRows = countChangedRows();
   }
   if (changedRows > 0) {
+    // Room for the longest form of every cell, so that appending never
+    // reallocates on the way.
+    int cellsToDraw = 0;
+    for (const int cellsOfRow : toDraw) cellsToDraw += cellsOfRow;
+    out.reserve(out.size() + static_cast<std::size_t>(cellsToDraw) * 3 +
+                static_cast<std::size_t>(changedRows) * 16 + 64);
     for (int row = 1; row <= kScreenRows; ++row) {
+      if (toDraw[static_cast<std::size_t>(row)] == 0) continue;
+      const bool known = rowKnown_[static_cast<std::size_t>(row)];
       for (int col = 1; col <= kScreenCols; ++col) {
-        if (!NeedsDrawing(cells, row, col)) continue;
-        const Cell& cell = cells[static_cast<std::size_t>(Index(row, col))];
-        MoveTo(row, col, out);
-        AppendSgr(attributes_, TextAttributes::Of(cell), out);
+        const auto i = static_cast<std::size_t>(Index(row, col));
+        const Cell& cell = cells[i];
+        if (known && LooksSame(shown_[i], cell)) continue;
+        if (termRow_ != row || termCol_ != col) MoveTo(row, col, out);
+        const TextAttributes wanted = TextAttributes::Of(cell);
+        if (!attributes_ || !(*attributes_ == wanted)) AppendSgr(attributes_, wanted, out);
         Draw(cell, row, col, out);
       }
     }

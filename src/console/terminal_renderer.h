@@ -48,11 +48,15 @@ class TerminalRenderer {
   void Render(const CellGrid& cells, int cursorRow, int cursorCol, std::string& out);
 
  private:
-  bool NeedsDrawing(const CellGrid& cells, int row, int col) const;
+  // How many cells of a row differ from what the terminal shows (all of an
+  // unknown row).
+  int CellsToDraw(const CellGrid& cells, int row) const;
   // When the bottom part of the picture has moved up by whole rows (text
   // scrolling in a window that reaches the last row), has the terminal move
-  // those rows itself, which is far shorter than drawing them again.
-  void ScrollIfShorter(const CellGrid& cells, std::string& out);
+  // those rows itself, which is far shorter than drawing them again. inPlace
+  // holds CellsToDraw of each row. True when rows were moved.
+  bool ScrollIfShorter(const CellGrid& cells, const std::array<int, kScreenRows + 1>& inPlace,
+                       std::string& out);
   // Brings the terminal's cursor to row, col, either by a cursor move or,
   // when it is shorter, by writing again the unchanged cells in between.
   void MoveTo(int row, int col, std::string& out);

@@ -1,0 +1,105 @@
+#pragma once
+
+// What the benchmarks share: a directory of vehicle files, a backend that
+// draws every screen the way the terminal backend does (into memory), the
+// least bytes a terminal can be sent for a change, and the process's heap and
+// read counters.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/backend.h"
+#include "console/terminal_renderer.h"
+#include "data/records.h"
+
+namespace odovant::bench {
+
+// A fresh directory made current for the life of the object.
+class BenchDir {
+ public:
+  BenchDir();
+  ~BenchDir();
+  BenchDir(const BenchDir&) = delete;
+  BenchDir& operator=(const BenchDir&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path previous_;
+};
+
+// Record n of a benchmark log: every field filled to its width, mileages
+// rising by 1,000 and costs between $1 and $999.
+MaintenanceRecord BenchRecord(long long n);
+
+// The colour settings, the names file and vehicle 1's sheet (interval 3,000,
+// purchase at mileage 500) in the current directory.
+void WriteVehicleFiles();
+// Vehicle 1's log of `count` records, written in large blocks.
+void WriteBenchLog(long long count);
+
+// A backend that turns every Present into the bytes the terminal backend
+// would send (through the same renderer) and keeps only their count. It
+// types the given lines, then ENTER at every later prompt (up to `enters`
+// of them), then ends the input.
+class RenderingBackend : public Backend {
+ public:
+  explicit RenderingBackend(std::vector<std::string> lines = {}, long long enters = 1LL << 40);
+
+  void Present(const Screen& screen) override;
+  void BeginInput(const Screen& screen) override;
+  Key ReadKey() override;
+  void Bell() override { ++bells_; }
+  void Sleep(int) override {}
+  std::string Today() override { return "03-15-1991"; }
+  void Finish(const Screen& screen) override { Present(screen); }
+
+  // Called at every input once its prompt screen has been drawn, with the
+  // number of the input (from 1); it may stop the run by returning false
+  // (the input then ends).
+  std::function<bool(const Screen&, long long)> onInput;
+
+  std::uint64_t BytesSent() const { return bytes_; }
+  long long Inputs() const { return inputs_; }
+
+ private:
+  TerminalRenderer renderer_;
+  std::string out_;
+  std::uint64_t bytes_ = 0;
+  long long inputs_ = 0;
+  long long bells_ = 0;
+  std::vector<std::string> lines_;
+  std::size_t nextLine_ = 0;
+  std::size_t position_ = 0;
+  bool typing_ = false;
+  long long enters_;
+  bool stopped_ = false;
+};
+
+// The least bytes that bring a terminal from showing `before` (nothing known
+// when empty) to showing `after`: the UTF-8 bytes of the cells that differ,
+// plus one cursor move (its shortest form) for each run of such cells that
+// does not start where the cursor stands, plus one colour change (naming
+// only what changes) for each run of drawn cells of the same colours.
+struct TerminalCursor {
+  int row = 0;  // 0: not known
+  int col = 0;
+  std::optional<TextAttributes> attributes;
+};
+// The cursor is updated to where such a drawing leaves the terminal.
+std::size_t MinimumBytes(const std::optional<CellGrid>& before, const CellGrid& after,
+                         TerminalCursor& cursor);
+
+// The heap bytes held now, and the most held at once since the last reset.
+std::int64_t HeapInUse();
+void ResetHeapPeak();
+std::int64_t HeapPeak();
+
+// Bytes this process has read from files so far (the kernel's count).
+std::int64_t BytesReadByProcess();
+
+}  // namespace odovant::bench
