@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -157,8 +158,15 @@ void WriteBenchLog(long long count) {
   if (!out) throw std::runtime_error("cannot write the log");
 }
 
-RenderingBackend::RenderingBackend(std::vector<std::string> lines, long long enters)
-    : lines_(std::move(lines)), enters_(enters) {}
+RenderingBackend::Answer RenderingBackend::Lines(std::vector<std::string> lines, long long enters) {
+  return [lines = std::move(lines), enters](const Screen&,
+                                            long long input) -> std::optional<std::string> {
+    const auto index = static_cast<std::size_t>(input - 1);
+    if (index < lines.size()) return lines[index];
+    if (input - static_cast<long long>(lines.size()) <= enters) return std::string();
+    return std::nullopt;
+  };
+}
 
 void RenderingBackend::Present(const Screen& screen) {
   renderer_.Render(screen.Cells(), screen.CursorRow(), screen.CursorCol(), out_);
@@ -169,28 +177,21 @@ void RenderingBackend::Present(const Screen& screen) {
 
 void RenderingBackend::BeginInput(const Screen& screen) {
   Present(screen);
-  ++inputs_;
-  if (onInput && !onInput(screen, inputs_)) stopped_ = true;
+  typing_ = answer_(screen, ++inputs_);
+  position_ = 0;
 }
 
 Key RenderingBackend::ReadKey() {
-  if (stopped_) return {Key::Kind::kEndOfInput, 0};
-  if (!typing_ && nextLine_ < lines_.size()) {
-    typing_ = true;
-    position_ = 0;
+  if (!typing_) return {Key::Kind::kEndOfInput, 0};
+  if (position_ < typing_->size()) {
+    return {Key::Kind::kChar, static_cast<std::uint8_t>((*typing_)[position_++])};
   }
-  if (typing_) {
-    const std::string& line = lines_[nextLine_];
-    if (position_ < line.size()) {
-      return {Key::Kind::kChar, static_cast<std::uint8_t>(line[position_++])};
-    }
-    typing_ = false;
-    ++nextLine_;
-    return {Key::Kind::kEnter, 0};
-  }
-  if (enters_ <= 0) return {Key::Kind::kEndOfInput, 0};
-  --enters_;
   return {Key::Kind::kEnter, 0};
+}
+
+std::string PromptOf(const Screen& screen) {
+  const std::string row = screen.RowText(screen.CursorRow());
+  return row.substr(0, static_cast<std::size_t>(std::min(screen.CursorCol(), kScreenCols + 1) - 1));
 }
 
 namespace {

@@ -43,12 +43,16 @@ void WriteVehicleFiles();
 void WriteBenchLog(long long count);
 
 // A backend that turns every Present into the bytes the terminal backend
-// would send (through the same renderer) and keeps only their count. It
-// types the given lines, then ENTER at every later prompt (up to `enters`
-// of them), then ends the input.
+// would send (through the same renderer) and keeps only their count. At each
+// input, once its prompt screen has been drawn, it asks `answer` for the
+// line to type (the screen and the number of the input, from 1); no line
+// ends the input.
 class RenderingBackend : public Backend {
  public:
-  explicit RenderingBackend(std::vector<std::string> lines = {}, long long enters = 1LL << 40);
+  using Answer = std::function<std::optional<std::string>(const Screen&, long long)>;
+  explicit RenderingBackend(Answer answer) : answer_(std::move(answer)) {}
+  // Types the lines, then ENTER at up to `enters` later prompts.
+  static Answer Lines(std::vector<std::string> lines, long long enters = 0);
 
   void Present(const Screen& screen) override;
   void BeginInput(const Screen& screen) override;
@@ -58,27 +62,22 @@ class RenderingBackend : public Backend {
   std::string Today() override { return "03-15-1991"; }
   void Finish(const Screen& screen) override { Present(screen); }
 
-  // Called at every input once its prompt screen has been drawn, with the
-  // number of the input (from 1); it may stop the run by returning false
-  // (the input then ends).
-  std::function<bool(const Screen&, long long)> onInput;
-
   std::uint64_t BytesSent() const { return bytes_; }
   long long Inputs() const { return inputs_; }
 
  private:
+  Answer answer_;
   TerminalRenderer renderer_;
   std::string out_;
   std::uint64_t bytes_ = 0;
   long long inputs_ = 0;
   long long bells_ = 0;
-  std::vector<std::string> lines_;
-  std::size_t nextLine_ = 0;
+  std::optional<std::string> typing_;
   std::size_t position_ = 0;
-  bool typing_ = false;
-  long long enters_;
-  bool stopped_ = false;
 };
+
+// The text of the cursor's row up to the cursor: the prompt of an input.
+std::string PromptOf(const Screen& screen);
 
 // The least bytes that bring a terminal from showing `before` (nothing known
 // when empty) to showing `after`: the UTF-8 bytes of the cells that differ,

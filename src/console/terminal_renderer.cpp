@@ -26,15 +26,19 @@ bool LooksSame(const Cell& a, const Cell& b) {
   return Visible(a.glyph) == Visible(b.glyph) && a.fg == b.fg && a.bg == b.bg;
 }
 
-// A digest of a row's cells as stored. Rows that look alike may still
-// differ in it (a code 0 where the other has a blank); that only costs a
-// missed chance to move a row.
+// A digest of a row's cells as stored, eight bytes at a time. Rows that
+// look alike may still differ in it (a code 0 where the other has a blank);
+// that only costs a missed chance to move a row.
 std::uint64_t RowDigest(const Cell* row) {
-  std::uint64_t digest = 14695981039346656037u;
-  for (int col = 0; col < kScreenCols; ++col) {
-    const std::uint64_t look =
-        row[col].glyph | (std::uint64_t{row[col].fg} << 8) | (std::uint64_t{row[col].bg} << 16);
-    digest = (digest ^ look) * 1099511628211u;
+  constexpr std::size_t kBytes = sizeof(Cell) * kScreenCols;
+  static_assert(kBytes % 8 == 0);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(row);
+  std::uint64_t digest = 0x9E3779B97F4A7C15u;
+  for (std::size_t i = 0; i < kBytes; i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes + i, sizeof word);
+    digest = (digest ^ word) * 0xFF51AFD7ED558CCDu;
+    digest ^= digest >> 29;
   }
   return digest;
 }
@@ -107,6 +111,7 @@ void AppendSgr(std::optional<TextAttributes>& current, const TextAttributes& wan
 
 void TerminalRenderer::Invalidate() {
   rowKnown_.fill(false);
+  digestFresh_.fill(false);
   termRow_ = 0;
   termCol_ = 0;
   attributes_.reset();
@@ -132,15 +137,17 @@ bool TerminalRenderer::ScrollIfShorter(const CellGrid& cells,
                                        std::string& out) {
   // Rows are compared as a whole through a digest of their cells.
   std::array<std::uint64_t, kScreenRows + 1> wanted{};
-  std::array<std::uint64_t, kScreenRows + 1> shown{};
   for (int row = 1; row <= kScreenRows; ++row) {
     const auto r = static_cast<std::size_t>(row);
     wanted[r] = RowDigest(cells.data() + Index(row, 1));
-    if (rowKnown_[r]) shown[r] = RowDigest(shown_.data() + Index(row, 1));
+    if (rowKnown_[r] && !digestFresh_[r]) {
+      shownDigest_[r] = RowDigest(shown_.data() + Index(row, 1));
+      digestFresh_[r] = true;
+    }
   }
   const auto matches = [&](int row, int from) {
     const auto f = static_cast<std::size_t>(from);
-    return rowKnown_[f] && wanted[static_cast<std::size_t>(row)] == shown[f];
+    return rowKnown_[f] && wanted[static_cast<std::size_t>(row)] == shownDigest_[f];
   };
 
   // Deleting `by` lines at row `top` moves rows top+by..25 up to top..25-by
@@ -192,7 +199,11 @@ bool TerminalRenderer::ScrollIfShorter(const CellGrid& cells,
   std::move(first + bestBy * kScreenCols, shown_.end(), first);
   for (int row = bestTop; row <= kScreenRows; ++row) {
     const auto r = static_cast<std::size_t>(row);
-    rowKnown_[r] = row <= kScreenRows - bestBy && rowKnown_[r + static_cast<std::size_t>(bestBy)];
+    const bool moved = row <= kScreenRows - bestBy;
+    const std::size_t from = r + static_cast<std::size_t>(bestBy);
+    rowKnown_[r] = moved && rowKnown_[from];
+    digestFresh_[r] = moved && digestFresh_[from];
+    if (moved) shownDigest_[r] = shownDigest_[from];
   }
   // Terminals differ on the column the cursor is left in.
   termRow_ = 0;
@@ -234,6 +245,7 @@ void TerminalRenderer::MoveTo(int row, int col, std::string& out) {
 void TerminalRenderer::Draw(const Cell& cell, int row, int col, std::string& out) {
   AppendGlyph(cell.glyph, out);
   shown_[static_cast<std::size_t>(Index(row, col))] = cell;
+  digestFresh_[static_cast<std::size_t>(row)] = false;
   termCol_ = col == kScreenCols ? 0 : col + 1;
 }
 

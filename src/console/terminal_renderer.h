@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,6 +66,9 @@ class TerminalRenderer {
   CellGrid shown_{};
   // Rows whose cells the terminal is known to show as in shown_.
   std::array<bool, kScreenRows + 1> rowKnown_{};
+  // Digests of the rows of shown_ (see ScrollIfShorter), kept while fresh.
+  std::array<std::uint64_t, kScreenRows + 1> shownDigest_{};
+  std::array<bool, kScreenRows + 1> digestFresh_{};
   // Where the terminal's cursor stands; 0 when not known. After the last
   // column has been written the column is unknown: terminals differ on
   // whether the cursor then stands on it or past it.
