@@ -88,10 +88,23 @@ std::optional<std::uint8_t> Cp437FromCodePoint(char32_t cp) {
   return it->second;
 }
 
+void AppendCp437AsUtf8(std::string_view cp437, std::string& out) {
+  std::size_t i = 0;
+  while (i < cp437.size()) {
+    // Printable ASCII is the same in both: copied a run at a time.
+    std::size_t end = i;
+    while (end < cp437.size() && cp437[end] >= ' ' && cp437[end] < '\x7F') ++end;
+    out.append(cp437.substr(i, end - i));
+    if (end == cp437.size()) break;
+    out.append(kGlyphs[static_cast<unsigned char>(cp437[end])]);
+    i = end + 1;
+  }
+}
+
 std::string Cp437ToUtf8(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size());
-  for (const char c : cp437) out.append(kGlyphs[static_cast<unsigned char>(c)]);
+  AppendCp437AsUtf8(cp437, out);
   return out;
 }
 

@@ -17,6 +17,8 @@ std::optional<std::uint8_t> Cp437FromCodePoint(char32_t cp);
 
 // A whole code page 437 text in UTF-8, glyph by glyph.
 std::string Cp437ToUtf8(std::string_view cp437);
+// The same, appended to out.
+void AppendCp437AsUtf8(std::string_view cp437, std::string& out);
 
 // A UTF-8 text in code page 437. Characters without a code page 437 form and
 // malformed sequences become '?'.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "console/cell.h"
@@ -28,7 +29,7 @@ void FilePrinterSink::Line(std::string_view cp437) {
     fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ < 0) throw FileError(name_, FileOp::kPrint, errno);
   }
-  buffer_.append(Cp437ToUtf8(cp437));
+  AppendCp437AsUtf8(cp437, buffer_);
   buffer_.push_back('\n');
   if (buffer_.size() >= 64 * 1024) Flush();
 }
@@ -63,14 +64,16 @@ void FilePrinterSink::Close() {
 
 Printer::Printer(std::unique_ptr<PrinterSink> sink) : sink_(std::move(sink)) {}
 
-void Printer::Put(char c) {
-  if (wrapPending_) EndLine();
-  line_.push_back(c);
-  if (static_cast<int>(line_.size()) == kScreenCols) wrapPending_ = true;
-}
-
 void Printer::Write(std::string_view cp437) {
-  for (const char c : cp437) Put(c);
+  // Character by character as on the screen, a line's worth at a time.
+  while (!cp437.empty()) {
+    if (wrapPending_) EndLine();
+    const std::size_t room = static_cast<std::size_t>(kScreenCols) - line_.size();
+    const std::size_t part = std::min(room, cp437.size());
+    line_.append(cp437.substr(0, part));
+    cp437.remove_prefix(part);
+    if (line_.size() == static_cast<std::size_t>(kScreenCols)) wrapPending_ = true;
+  }
 }
 
 void Printer::WriteLine(std::string_view cp437) {
@@ -82,10 +85,10 @@ void Printer::EndLine() {
   // The line leaves the printer's buffer before it is delivered: a printer
   // that fails loses the line instead of offering it again with whatever is
   // printed next (or at every later close).
-  const std::string line = std::move(line_);
+  delivered_.swap(line_);
   line_.clear();
   wrapPending_ = false;
-  sink_->Line(line);
+  sink_->Line(delivered_);
 }
 
 void Printer::Tab(int col) {
@@ -99,7 +102,14 @@ void Printer::Tab(int col) {
 }
 
 void Printer::Blanks(int count) {
-  for (int i = 0; i < count; ++i) Put(' ');
+  while (count > 0) {
+    if (wrapPending_) EndLine();
+    const int room = kScreenCols - static_cast<int>(line_.size());
+    const int part = std::min(room, count);
+    line_.append(static_cast<std::size_t>(part), ' ');
+    count -= part;
+    if (line_.size() == static_cast<std::size_t>(kScreenCols)) wrapPending_ = true;
+  }
 }
 
 void Printer::Flush() {

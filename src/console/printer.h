@@ -65,10 +65,10 @@ class Printer {
   PrinterSink& Sink() { return *sink_; }
 
  private:
-  void Put(char c);
-
   std::unique_ptr<PrinterSink> sink_;
   std::string line_;
+  // The line being handed to the sink; kept so that its room is used again.
+  std::string delivered_;
   bool wrapPending_ = false;
 };
 

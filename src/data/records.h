@@ -38,8 +38,11 @@ class FixedRecord {
   const std::array<std::uint8_t, N>& Raw() const { return bytes_; }
 
   // The stored text at full width, as code page 437 bytes.
-  std::string Text(TextField field) const {
-    return std::string(reinterpret_cast<const char*>(bytes_.data() + field.offset), field.width);
+  std::string Text(TextField field) const { return std::string(View(field)); }
+  // The same, without a copy: valid while the record lives unchanged.
+  std::string_view View(TextField field) const {
+    return std::string_view(reinterpret_cast<const char*>(bytes_.data() + field.offset),
+                            field.width);
   }
   void SetText(TextField field, std::string_view text, Justify justify) {
     const std::string stored = StoreText(text, field.width, justify);

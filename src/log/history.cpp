@@ -21,17 +21,18 @@ bool IsYes(const std::string& answer) {
 
 // The four screen lines of one record.
 void ShowRecord(Session& s, const MaintenanceRecord& record, long long number) {
+  using R = MaintenanceRecord;
   Console& con = s.con;
   const ColorSet& c = s.colors;
   con.Write(FormatNumber("miles:####,###", record.Mileage()));
   con.Tab(26);
-  con.WriteLine(record.Description());
+  con.WriteLine(record.View(R::kDescription));
 
-  con.Write(FormatText("date: \\      \\", record.ServiceDate()));
+  con.Write(FormatText("date: \\      \\", record.View(R::kServiceDate)));
   con.Tab(26);
-  con.Write(record.DealerName());
+  con.Write(record.View(R::kDealerName));
   con.Tab(55);
-  con.WriteLine(record.Location());
+  con.WriteLine(record.View(R::kLocation));
 
   con.SetColor(0, c.hiliteColor);
   con.Write("record #" + PlainNumber(number));
@@ -39,13 +40,13 @@ void ShowRecord(Session& s, const MaintenanceRecord& record, long long number) {
   con.Tab(26);
   con.Write(FormatNumber("$#,###.##", record.Cost()));
   con.Tab(38);
-  con.Write(FormatText("_#\\     \\", record.Doc1Number()));
+  con.Write(FormatText("_#\\     \\", record.View(R::kDoc1Number)));
   con.Tab(47);
-  con.Write(record.Doc1Type());
+  con.Write(record.View(R::kDoc1Type));
   con.Tab(59);
-  con.Write(FormatText("_#\\     \\", record.Doc2Number()));
+  con.Write(FormatText("_#\\     \\", record.View(R::kDoc2Number)));
   con.Tab(70);
-  con.WriteLine(record.Doc2Type());
+  con.WriteLine(record.View(R::kDoc2Type));
 
   con.Tab(15);
   Repeat(con, kUnderscore, 50);
@@ -54,32 +55,34 @@ void ShowRecord(Session& s, const MaintenanceRecord& record, long long number) {
 
 // The four printed lines of one record.
 void PrintRecord(Printer& p, const MaintenanceRecord& record, long long number) {
+  using R = MaintenanceRecord;
   p.Write(FormatNumber("miles:####,###", record.Mileage()));
   p.Tab(26);
-  p.WriteLine(record.Description());
+  p.WriteLine(record.View(R::kDescription));
 
-  p.Write(FormatText("date: \\      \\", record.ServiceDate()));
+  p.Write(FormatText("date: \\      \\", record.View(R::kServiceDate)));
   p.Tab(26);
-  p.Write(record.DealerName());
+  p.Write(record.View(R::kDealerName));
   p.Tab(55);
-  p.WriteLine(record.Location());
+  p.WriteLine(record.View(R::kLocation));
 
   p.Write("record #" + PlainNumber(number));
   p.Tab(26);
   p.Write(FormatNumber("$####.##", record.Cost()));
   p.Tab(38);
   p.Write("#");
-  p.Write(record.Doc1Number());
+  p.Write(record.View(R::kDoc1Number));
   p.Tab(46);
-  p.Write(record.Doc1Type());
+  p.Write(record.View(R::kDoc1Type));
   p.Tab(59);
   p.Write("#");
-  p.Write(record.Doc2Number());
+  p.Write(record.View(R::kDoc2Number));
   p.Tab(67);
-  p.WriteLine(record.Doc2Type());
+  p.WriteLine(record.View(R::kDoc2Type));
 
   p.Tab(15);
-  p.WriteLine(std::string(50, static_cast<char>(kUnderscore)));
+  static const std::string kRule(50, static_cast<char>(kUnderscore));
+  p.WriteLine(kRule);
 }
 
 }  // namespace
@@ -129,7 +132,7 @@ Step RunHistory(Session& s) {
   s.logFile.Read(s.recordCount);
 
   int page = 1;
-  RecordStream records(s.logFile, s.recordCount, RecordStream::Order::kNewestFirst);
+  RecordStream records(s.logFile, s.recordCount, RecordStream::Order::kNewestFirst, kScreenPage);
   while (records.Next()) {
     ShowRecord(s, records.Record(), records.Number());
     ++page;
@@ -193,7 +196,8 @@ Step PrintHistory(Session& s) {
   p.WriteLine(std::string(kScreenCols, '='));
 
   int page = 0;
-  RecordStream records(s.logFile, s.recordCount, RecordStream::Order::kOldestFirst);
+  RecordStream records(s.logFile, s.recordCount, RecordStream::Order::kOldestFirst,
+                       RecordStream::kLongRunLength);
   while (records.Next()) {
     PrintRecord(p, records.Record(), records.Number());
     ++page;

@@ -4,8 +4,9 @@
 
 namespace odovant {
 
-RecordStream::RecordStream(const RecordFile& file, long long count, Order order)
-    : file_(file), count_(count), order_(order) {}
+RecordStream::RecordStream(const RecordFile& file, long long count, Order order,
+                           long long runLength)
+    : file_(file), count_(count), order_(order), runLength_(std::max(1LL, runLength)) {}
 
 bool RecordStream::Next() {
   long long next = 0;
@@ -19,11 +20,11 @@ bool RecordStream::Next() {
   if (next < runFirst_ || next >= runFirst_ + runCount_) {
     // Read the run of records that comes next in the walking order.
     if (order_ == Order::kNewestFirst) {
-      runFirst_ = std::max(1LL, next - kRunLength + 1);
+      runFirst_ = std::max(1LL, next - runLength_ + 1);
       runCount_ = next - runFirst_ + 1;
     } else {
       runFirst_ = next;
-      runCount_ = std::min(kRunLength, count_ - next + 1);
+      runCount_ = std::min(runLength_, count_ - next + 1);
     }
     run_ = file_.ReadRun(runFirst_, runCount_);
   }

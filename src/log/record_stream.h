@@ -12,8 +12,15 @@ class RecordStream {
  public:
   enum class Order { kNewestFirst, kOldestFirst };
   static constexpr long long kRunLength = 64;
+  // Runs of 64 KiB, for going through a whole log at once (the printed
+  // reports): few reads, and still a fixed amount of memory.
+  static constexpr long long kLongRunLength = 64 * 1024 / MaintenanceRecord::kLength;
 
-  RecordStream(const RecordFile& file, long long count, Order order);
+  // runLength: the records read at a time. A screen that shows a page and
+  // then waits reads just its page, so the first page of a long log comes
+  // after reading only what it shows.
+  RecordStream(const RecordFile& file, long long count, Order order,
+               long long runLength = kRunLength);
 
   // Moves to the next record; false when every record has been seen.
   bool Next();
@@ -24,6 +31,7 @@ class RecordStream {
   const RecordFile& file_;
   long long count_;
   Order order_;
+  long long runLength_;
   long long number_ = 0;  // the record last returned; 0 before the first
   long long runFirst_ = 0;
   long long runCount_ = 0;
