@@ -1,0 +1,41 @@
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cfloat>
+#include <string_view>
+
+#include "console/format.h"
+
+namespace odovant {
+namespace {
+
+// Typical values of each column, cycled so the work is not one cached case.
+constexpr std::array<float, 8> kValues = {45.0f,   1234.5f, 0.125f, 12000.0f,
+                                          7500.5f, 0.0456f, -45.0f, 999999.5f};
+
+void BenchFormatNumber(benchmark::State& state, std::string_view pattern) {
+  std::size_t next = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(FormatNumber(pattern, kValues[next]));
+    next = (next + 1) % kValues.size();
+  }
+}
+
+void BenchFormatNumberExtreme(benchmark::State& state, float value) {
+  for (auto _ : state) benchmark::DoNotOptimize(FormatNumber("$###,###.##", value));
+}
+
+void BenchFormatText(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(FormatText("date: \\      \\", "03/15/91"));
+}
+
+BENCHMARK_CAPTURE(BenchFormatNumber, cost, std::string_view("$#,###.##"));
+BENCHMARK_CAPTURE(BenchFormatNumber, mileage, std::string_view("miles:####,###"));
+BENCHMARK_CAPTURE(BenchFormatNumber, whole, std::string_view("###,###"));
+BENCHMARK_CAPTURE(BenchFormatNumber, per_mile, std::string_view("$#.######"));
+BENCHMARK_CAPTURE(BenchFormatNumberExtreme, largest, FLT_MAX);
+BENCHMARK_CAPTURE(BenchFormatNumberExtreme, smallest_subnormal, FLT_TRUE_MIN);
+BENCHMARK(BenchFormatText);
+
+}  // namespace
+}  // namespace odovant

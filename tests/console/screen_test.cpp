@@ -1,0 +1,158 @@
+#include "console/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace odovant {
+namespace {
+
+std::string Slice(const Screen& s, int row, int col, int len) {
+  return s.RowText(row).substr(static_cast<std::size_t>(col - 1), static_cast<std::size_t>(len));
+}
+
+TEST(ScreenWrap, FillingColumn80DefersTheWrap) {
+  Screen s;
+  s.Locate(3, 75);
+  s.Write("abcdef");
+  EXPECT_EQ(Slice(s, 3, 75, 6), "abcdef");
+  EXPECT_EQ(s.CursorRow(), 3);
+  EXPECT_EQ(s.CursorCol(), 81);  // pending
+  s.EndLine();
+  EXPECT_EQ(s.CursorRow(), 4) << "ending a full line advances one row, not two";
+  EXPECT_EQ(s.CursorCol(), 1);
+}
+
+TEST(ScreenWrap, TextPastColumn80ContinuesOnNextRow) {
+  Screen s;
+  s.Locate(3, 79);
+  s.Write("xyz");
+  EXPECT_EQ(Slice(s, 3, 79, 2), "xy");
+  EXPECT_EQ(Slice(s, 4, 1, 1), "z");
+  EXPECT_EQ(s.CursorRow(), 4);
+  EXPECT_EQ(s.CursorCol(), 2);
+}
+
+TEST(ScreenWrap, EightyColumnsThenEightyMoreFillTwoRows) {
+  Screen s;
+  s.Locate(1, 1);
+  s.Write(std::string(80, 'a'));
+  s.Write(std::string(80, 'b'));
+  s.EndLine();
+  EXPECT_EQ(s.RowText(1), std::string(80, 'a'));
+  EXPECT_EQ(s.RowText(2), std::string(80, 'b'));
+  EXPECT_EQ(s.CursorRow(), 3);
+}
+
+TEST(ScreenScroll, EndLineOnWindowBottomScrollsOnlyTheWindow) {
+  Screen s;
+  for (int row = 1; row <= 25; ++row) {
+    s.Locate(row, 1);
+    s.Write(std::string(1, static_cast<char>('A' + row - 1)));
+  }
+  s.SetColor(7, 1);
+  s.SetWindow(3, 25);
+  s.Locate(25, 1);
+  s.EndLine();
+  EXPECT_EQ(Slice(s, 1, 1, 1), "A");
+  EXPECT_EQ(Slice(s, 2, 1, 1), "B");
+  EXPECT_EQ(Slice(s, 3, 1, 1), "D") << "row 3 held C and scrolled away";
+  EXPECT_EQ(Slice(s, 24, 1, 1), "Y");
+  EXPECT_EQ(Slice(s, 25, 1, 1), " ");
+  EXPECT_EQ(s.At(25, 40).bg, 1) << "the new row is blanked in the current background";
+  EXPECT_EQ(s.CursorRow(), 25);
+}
+
+TEST(ScreenScroll, FullLastRowScrollsOnlyWhenMoreFollows) {
+  Screen s;
+  s.Locate(25, 1);
+  s.Write(std::string(80, 'z'));
+  EXPECT_EQ(s.RowText(25), std::string(80, 'z')) << "no scroll until the next character";
+  s.Write("q");
+  EXPECT_EQ(s.RowText(24), std::string(80, 'z'));
+  EXPECT_EQ(Slice(s, 25, 1, 2), "q ");
+}
+
+TEST(ScreenWindow, ClearBlanksOnlyTheWindowInCurrentColours) {
+  Screen s;
+  s.Locate(1, 1);
+  s.Write("keep");
+  s.Locate(10, 1);
+  s.Write("gone");
+  s.SetColor(7, 1);
+  s.SetWindow(5, 25);
+  s.Clear();
+  EXPECT_EQ(Slice(s, 1, 1, 4), "keep");
+  EXPECT_EQ(Slice(s, 10, 1, 4), "    ");
+  EXPECT_EQ(s.At(10, 1).bg, 1);
+  EXPECT_EQ(s.At(1, 1).bg, 0);
+  EXPECT_EQ(s.CursorRow(), 5);
+  EXPECT_EQ(s.CursorCol(), 1);
+}
+
+TEST(ScreenColumns, TabAndBlanks) {
+  struct Case {
+    int startCol;
+    int tabTo;
+    int wantRow;
+    int wantCol;
+  };
+  const Case cases[] = {
+      {1, 26, 5, 26},   // left of the column: blanks up to it
+      {26, 26, 5, 26},  // at the column: nothing
+      {30, 26, 6, 26},  // past it: the column on the next row
+  };
+  for (const Case& c : cases) {
+    Screen s;
+    s.Locate(5, c.startCol);
+    s.Tab(c.tabTo);
+    EXPECT_EQ(s.CursorRow(), c.wantRow) << "from column " << c.startCol;
+    EXPECT_EQ(s.CursorCol(), c.wantCol) << "from column " << c.startCol;
+  }
+  Screen s;
+  s.Locate(2, 1);
+  s.Write("x");
+  s.Tab(10);
+  s.Write("y");
+  EXPECT_EQ(Slice(s, 2, 1, 10), "x        y");
+  s.Blanks(3);
+  s.Write("z");
+  EXPECT_EQ(Slice(s, 2, 10, 5), "y   z");
+}
+
+TEST(ScreenColumns, TabAfterAFullRowGoesToTheNextRow) {
+  Screen s;
+  s.Locate(4, 1);
+  s.Write(std::string(80, '-'));
+  s.Tab(15);
+  s.Write("u");
+  EXPECT_EQ(s.CursorRow(), 5);
+  EXPECT_EQ(Slice(s, 5, 15, 1), "u");
+}
+
+TEST(ScreenColours, CellsTakeCurrentColoursAndBlink) {
+  Screen s;
+  s.SetColor(20, 0);  // red, blinking
+  s.Locate(1, 1);
+  s.Put('A');
+  s.SetForeground(7);
+  s.Put('B');
+  EXPECT_EQ(s.At(1, 1).fg, 20);
+  EXPECT_TRUE(s.At(1, 1).Blinking());
+  EXPECT_EQ(s.At(1, 1).Colour(), 4);
+  EXPECT_EQ(s.At(1, 2).fg, 7);
+  s.SetColor(7, 1, 1);
+  EXPECT_EQ(s.Border(), 1);
+  EXPECT_EQ(s.Background(), 1);
+}
+
+TEST(ScreenCursor, LocateRowKeepsTheColumn) {
+  Screen s;
+  s.Locate(3, 17);
+  s.LocateRow(23);
+  EXPECT_EQ(s.CursorRow(), 23);
+  EXPECT_EQ(s.CursorCol(), 17);
+}
+
+}  // namespace
+}  // namespace odovant
