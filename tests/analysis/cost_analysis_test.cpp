@@ -43,8 +43,8 @@ void WriteLog(int slot, const std::vector<Entry>& entries) {
 std::vector<Entry> EvenEntries(int count) {
   std::vector<Entry> entries;
   for (int n = 1; n <= count; ++n) {
-    std::string day = std::to_string(n % 100);
-    if (day.size() < 2) day.insert(0, "0");
+    const std::string day = {static_cast<char>('0' + n % 100 / 10),
+                             static_cast<char>('0' + n % 10)};
     entries.push_back({1000.0f * static_cast<float>(n), "01/" + day + "/90", 10});
   }
   return entries;
