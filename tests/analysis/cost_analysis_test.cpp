@@ -390,11 +390,11 @@ class OrderedSink : public PrinterSink {
  public:
   explicit OrderedSink(const ScriptedBackend& backend) : backend_(backend) {}
   void Line(std::string_view text) override {
-    lines.emplace_back(std::string(text), backend_.Snapshots().size());
+    lines_.emplace_back(std::string(text), backend_.Snapshots().size());
   }
   void Flush() override {}
   void Close() override {}
-  std::vector<std::pair<std::string, std::size_t>> lines;
+  std::vector<std::pair<std::string, std::size_t>> lines_;
 
  private:
   const ScriptedBackend& backend_;
@@ -422,10 +422,10 @@ TEST(PrintedCostAnalysis, ThirtySixRecordsPauseOnceAfterTheTwelfthSeparator) {
                 .find("Ready printer for next page..."),
             std::string::npos);
   // 4 head lines, 36 rows with 12 separators, the empty and the closing line.
-  ASSERT_EQ(printed.lines.size(), 4u + 48u + 2u);
+  ASSERT_EQ(printed.lines_.size(), 4u + 48u + 2u);
   const std::string underscores = std::string(19, ' ') + std::string(40, '_');
   for (std::size_t i = 0; i < 48; ++i) {
-    const auto& [text, asked] = printed.lines[4 + i];
+    const auto& [text, asked] = printed.lines_[4 + i];
     if (i % 4 == 3) {
       EXPECT_EQ(text, underscores) << i;
     } else {
@@ -433,8 +433,8 @@ TEST(PrintedCostAnalysis, ThirtySixRecordsPauseOnceAfterTheTwelfthSeparator) {
     }
     EXPECT_EQ(asked, 1u) << "line " << i << " printed before the page prompt";
   }
-  EXPECT_EQ(printed.lines[52], std::make_pair(std::string(), std::size_t{2}));
-  EXPECT_EQ(printed.lines[53],
+  EXPECT_EQ(printed.lines_[52], std::make_pair(std::string(), std::size_t{2}));
+  EXPECT_EQ(printed.lines_[53],
             std::make_pair(std::string(59, ' ') + "ODOVANT 2.1 hardcopy", std::size_t{2}));
   EXPECT_EQ(s.cumulativeCost, 360.0f);
 }
