@@ -12,8 +12,8 @@ struct MenuLine {
 };
 
 constexpr MenuLine kMenuLines[] = {
-    {7, "1. Enter maintenance data."},  {8, "2. See maintenance records."},
-    {9, "3. Set up name file."},        {10, "4. Delete vehicle."},
+    {7, "1. Enter maintenance data."},   {8, "2. See maintenance records."},
+    {9, "3. Set up name file."},         {10, "4. Delete vehicle."},
     {11, "5. Correct existing record."}, {12, "6. Enter/view veh. stats."},
     {13, "7. Return to DOS."},
 };

@@ -21,11 +21,11 @@ enum class Step {
   kDocs,
   kFarewell,
   kEnd,
-  kEntryForm,         // maintenance entry: detects an empty log, then the form
-  kEntryFormNext,     // the form, once the empty-log check has been made
-  kHistory,           // history viewer, main entry
-  kHistoryHardCopy,   // printed history
-  kCostQuestion,      // the viewer's second entry: "  Cost analysis (y/N)? "
+  kEntryForm,        // maintenance entry: detects an empty log, then the form
+  kEntryFormNext,    // the form, once the empty-log check has been made
+  kHistory,          // history viewer, main entry
+  kHistoryHardCopy,  // printed history
+  kCostQuestion,     // the viewer's second entry: "  Cost analysis (y/N)? "
   kCostAnalysis,
   kCostPrint,
   kCurrentCost,
@@ -76,6 +76,9 @@ struct Session {
   RecordFile namesFile;
   RecordFile logFile;
   RecordFile sheetFile;
+  // Record 1 of the sheet file as the sheet screens last read it; the editor
+  // changes it in place and writes it back whole.
+  VehicleSheet sheetRecord;
   // The log's record count, taken when the chooser opened the log.
   long long recordCount = 0;
   // The vehicle name read last from the names file (33 characters).

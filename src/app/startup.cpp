@@ -9,7 +9,9 @@ namespace {
 bool IsYes(const std::string& a) {
   return a.empty() || a == "Y" || a == "y" || a == "yes" || a == "YES";
 }
-bool IsNo(const std::string& a) { return a == "N" || a == "n" || a == "no" || a == "NO"; }
+bool IsNo(const std::string& a) {
+  return a == "N" || a == "n" || a == "no" || a == "NO";
+}
 
 void AskColourQuestion(Session& s) {
   Console& con = s.con;

@@ -10,8 +10,8 @@ namespace odovant {
 // One key of line input, already decoded from the terminal's bytes.
 struct Key {
   enum class Kind {
-    kChar,       // a character with a code page 437 form, in code
-    kRefused,    // a character without a code page 437 form
+    kChar,     // a character with a code page 437 form, in code
+    kRefused,  // a character without a code page 437 form
     kEnter,
     kBackspace,
     kClearLine,  // Esc or Ctrl-U: drop the typed answer

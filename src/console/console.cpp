@@ -10,7 +10,9 @@ namespace {
 
 constexpr int kMessageMilliseconds = 1000;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -18,7 +20,9 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Checks the shape of a decimal number: sign, digits with an optional point,
 // optional exponent. Returns it in the form strtod reads.
@@ -180,14 +184,18 @@ std::string Console::InputItem(std::string_view prompt, InputOptions options) {
   return ParsedInput(prompt, options, ParseItem, "Put a comma only inside \"quotes\".");
 }
 
-void Console::Bell() { backend_.Bell(); }
+void Console::Bell() {
+  backend_.Bell();
+}
 
 void Console::Pause(int milliseconds) {
   backend_.Present(*this);
   backend_.Sleep(milliseconds);
 }
 
-std::string Console::Today() { return backend_.Today(); }
+std::string Console::Today() {
+  return backend_.Today();
+}
 
 void Console::Finish() {
   try {

@@ -7,6 +7,7 @@ namespace odovant {
 namespace {
 
 // Code page 437 as drawn on a PC text screen. Code 0 is drawn as a blank.
+// clang-format off
 constexpr std::array<std::string_view, 256> kGlyphs = {
     " ",  "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
     "►", "◄", "↕", "‼", "¶",  "§",  "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",
@@ -25,6 +26,7 @@ constexpr std::array<std::string_view, 256> kGlyphs = {
     "α",  "ß",  "Γ",  "π",  "Σ",  "σ",  "µ",  "τ",  "Φ",  "Θ",  "Ω",  "δ",  "∞", "φ",  "ε",  "∩",
     "≡", "±",  "≥", "≤", "⌠", "⌡", "÷",  "≈", "°",  "∙", "·",  "√", "ⁿ", "²",  "■", "\xC2\xA0",
 };
+// clang-format on
 
 // Decodes one UTF-8 sequence at the start of text; returns its length, or 0
 // when the bytes there are not a well-formed, shortest-form sequence.
@@ -74,7 +76,9 @@ const std::unordered_map<char32_t, std::uint8_t>& ReverseTable() {
 
 }  // namespace
 
-std::string_view GlyphUtf8(std::uint8_t code) { return kGlyphs[code]; }
+std::string_view GlyphUtf8(std::uint8_t code) {
+  return kGlyphs[code];
+}
 
 std::optional<std::uint8_t> Cp437FromCodePoint(char32_t cp) {
   if (cp >= 32 && cp < 127) return static_cast<std::uint8_t>(cp);

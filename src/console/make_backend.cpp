@@ -52,6 +52,8 @@ std::string LocalDate() {
   return text;
 }
 
-std::unique_ptr<Backend> MakeBackend() { return std::make_unique<SimpleLineBackend>(); }
+std::unique_ptr<Backend> MakeBackend() {
+  return std::make_unique<SimpleLineBackend>();
+}
 
 }  // namespace odovant

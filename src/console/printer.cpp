@@ -64,11 +64,7 @@ void FilePrinterSink::Close() {
 Printer::Printer(std::unique_ptr<PrinterSink> sink) : sink_(std::move(sink)) {}
 
 void Printer::Put(char c) {
-  if (wrapPending_) {
-    sink_->Line(line_);
-    line_.clear();
-    wrapPending_ = false;
-  }
+  if (wrapPending_) EndLine();
   line_.push_back(c);
   if (static_cast<int>(line_.size()) == kScreenCols) wrapPending_ = true;
 }
@@ -83,9 +79,13 @@ void Printer::WriteLine(std::string_view cp437) {
 }
 
 void Printer::EndLine() {
-  sink_->Line(line_);
+  // The line leaves the printer's buffer before it is delivered: a printer
+  // that fails loses the line instead of offering it again with whatever is
+  // printed next (or at every later close).
+  const std::string line = std::move(line_);
   line_.clear();
   wrapPending_ = false;
+  sink_->Line(line);
 }
 
 void Printer::Tab(int col) {
@@ -102,7 +102,9 @@ void Printer::Blanks(int count) {
   for (int i = 0; i < count; ++i) Put(' ');
 }
 
-void Printer::Flush() { sink_->Flush(); }
+void Printer::Flush() {
+  sink_->Flush();
+}
 
 void Printer::Close() {
   if (!line_.empty()) EndLine();

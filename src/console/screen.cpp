@@ -4,7 +4,9 @@
 
 namespace odovant {
 
-Screen::Screen() { cells_.fill(Cell{' ', 7, 0}); }
+Screen::Screen() {
+  cells_.fill(Cell{' ', 7, 0});
+}
 
 const Cell& Screen::At(int row, int col) const {
   row = std::clamp(row, 1, kScreenRows);
@@ -15,7 +17,8 @@ const Cell& Screen::At(int row, int col) const {
 std::string Screen::RowText(int row) const {
   std::string text;
   text.reserve(kScreenCols);
-  for (int col = 1; col <= kScreenCols; ++col) text.push_back(static_cast<char>(At(row, col).glyph));
+  for (int col = 1; col <= kScreenCols; ++col)
+    text.push_back(static_cast<char>(At(row, col).glyph));
   return text;
 }
 
@@ -29,7 +32,9 @@ void Screen::SetColor(int fg, int bg, int border) {
   border_ = border & 15;
 }
 
-void Screen::SetForeground(int fg) { fg_ = fg & 31; }
+void Screen::SetForeground(int fg) {
+  fg_ = fg & 31;
+}
 
 void Screen::Locate(int row, int col) {
   row_ = std::clamp(row, 1, kScreenRows);
@@ -103,7 +108,9 @@ void Screen::WriteLine(std::string_view cp437) {
   EndLine();
 }
 
-void Screen::EndLine() { NextRow(); }
+void Screen::EndLine() {
+  NextRow();
+}
 
 void Screen::Tab(int col) {
   col = std::clamp(col, 1, kScreenCols);

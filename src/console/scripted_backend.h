@@ -21,7 +21,10 @@ class ScriptedBackend : public Backend {
   void Present(const Screen&) override {}
   void BeginInput(const Screen& screen) override;
   Key ReadKey() override;
-  void Bell() override { ++bells_; ++bellsSinceInput_; }
+  void Bell() override {
+    ++bells_;
+    ++bellsSinceInput_;
+  }
   void Sleep(int milliseconds) override { slept_ += milliseconds; }
   std::string Today() override { return today_; }
   void Finish(const Screen& screen) override;

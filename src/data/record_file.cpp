@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <memory>
 
 #include "console/file_error.h"
@@ -62,7 +62,9 @@ void DeleteFile(const std::string& name) {
 }
 
 RecordFile::RecordFile(RecordFile&& other) noexcept
-    : fd_(other.fd_), readOnly_(other.readOnly_), name_(std::move(other.name_)),
+    : fd_(other.fd_),
+      readOnly_(other.readOnly_),
+      name_(std::move(other.name_)),
       length_(other.length_) {
   other.fd_ = -1;
 }
@@ -79,7 +81,9 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
   return *this;
 }
 
-RecordFile::~RecordFile() { Close(); }
+RecordFile::~RecordFile() {
+  Close();
+}
 
 void RecordFile::Open(const std::string& name, std::size_t recordLength) {
   Close();
@@ -124,7 +128,9 @@ long long RecordFile::Count() const {
   return (2 * size + length) / (2 * length);
 }
 
-RecordBytes RecordFile::Read(long long number) const { return ReadRun(number, 1); }
+RecordBytes RecordFile::Read(long long number) const {
+  return ReadRun(number, 1);
+}
 
 RecordBytes RecordFile::ReadRun(long long first, long long count) const {
   RequireOpen(static_cast<int>(FileOp::kRead));
@@ -154,8 +160,8 @@ void RecordFile::Write(long long number, const RecordBytes& bytes) {
   std::size_t done = 0;
   int error = 0;
   while (done < record.size()) {
-    const ssize_t n =
-        ::pwrite(fd_, record.data() + done, record.size() - done, offset + static_cast<off_t>(done));
+    const ssize_t n = ::pwrite(fd_, record.data() + done, record.size() - done,
+                               offset + static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       error = n < 0 ? errno : ENOSPC;
@@ -167,7 +173,8 @@ void RecordFile::Write(long long number, const RecordBytes& bytes) {
 
   // Leave the file as it was: the old bytes back in place, the old length.
   if (overwrites && done > 0) {
-    const std::size_t keep = std::min<std::size_t>(old.size(), static_cast<std::size_t>(oldSize - offset));
+    const std::size_t keep =
+        std::min<std::size_t>(old.size(), static_cast<std::size_t>(oldSize - offset));
     std::size_t restored = 0;
     while (restored < keep) {
       const ssize_t n = ::pwrite(fd_, old.data() + restored, keep - restored,

@@ -33,8 +33,12 @@ SheetShortView SheetShortView::Decode(const RecordBytes& bytes) {
   return {sheet.ServiceInterval(), sheet.PurchaseMileage()};
 }
 
-std::string LogFileName(int slot) { return "Car" + std::to_string(slot) + "File.001"; }
+std::string LogFileName(int slot) {
+  return "Car" + std::to_string(slot) + "File.001";
+}
 
-std::string SheetFileName(int slot) { return "Veh" + std::to_string(slot) + "Stat.001"; }
+std::string SheetFileName(int slot) {
+  return "Veh" + std::to_string(slot) + "Stat.001";
+}
 
 }  // namespace odovant

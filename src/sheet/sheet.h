@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "app/session.h"
 
 namespace odovant {
@@ -12,5 +14,10 @@ Step RunSheetPrompt(Session& s);
 Step EditSheet(Session& s);
 // The printed sheet.
 Step PrintSheet(Session& s);
+
+// The editor's field bar of item `index` (0 for the first of the 24), in the
+// current colours: item 1 always draws one, the others only on a monochrome
+// screen. Returns whether a bar was drawn.
+bool DrawEditBar(Session& s, std::size_t index);
 
 }  // namespace odovant

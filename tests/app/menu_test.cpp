@@ -54,10 +54,10 @@ TEST(MainMenu, DrawnWithBoxShadowTitleBarAndMarker) {
   EXPECT_EQ(m.At(5, 10).bg, 4);
   EXPECT_EQ(m.At(5, 44).bg, 1);
   // The choices.
-  const char* lines[] = {"1. Enter maintenance data.", "2. See maintenance records.",
-                         "3. Set up name file.",       "4. Delete vehicle.",
-                         "5. Correct existing record.", "6. Enter/view veh. stats.",
-                         "7. Return to DOS."};
+  const char* lines[] = {
+      "1. Enter maintenance data.", "2. See maintenance records.", "3. Set up name file.",
+      "4. Delete vehicle.",         "5. Correct existing record.", "6. Enter/view veh. stats.",
+      "7. Return to DOS."};
   for (int i = 0; i < 7; ++i) {
     const std::string text = lines[i];
     EXPECT_EQ(TextAt(m, 7 + i, 10, static_cast<int>(text.size())), text);
@@ -146,10 +146,17 @@ TEST(MainMenu, DispatchOfEveryAnswer) {
     const char* shows;  // a text that the next screen shows
   };
   const Case cases[] = {
-      {"1", "WHICH VEHICLE?"},     {"2", "WHICH VEHICLE?"}, {"4", "WHICH VEHICLE?"},
-      {"5", "WHICH VEHICLE?"},     {"6", "WHICH VEHICLE?"}, {"x", "WHICH VEHICLE?"},
-      {" 1", "WHICH VEHICLE?"},    {"DOCS", "WHICH VEHICLE?"}, {"d", "Press ENTER for Odovant DOCS..."},
-      {"D", "Press ENTER for Odovant DOCS..."}, {"3", "SYSTEM SETUP"},
+      {"1", "WHICH VEHICLE?"},
+      {"2", "WHICH VEHICLE?"},
+      {"4", "WHICH VEHICLE?"},
+      {"5", "WHICH VEHICLE?"},
+      {"6", "WHICH VEHICLE?"},
+      {"x", "WHICH VEHICLE?"},
+      {" 1", "WHICH VEHICLE?"},
+      {"DOCS", "WHICH VEHICLE?"},
+      {"d", "Press ENTER for Odovant DOCS..."},
+      {"D", "Press ENTER for Odovant DOCS..."},
+      {"3", "SYSTEM SETUP"},
   };
   for (const Case& c : cases) {
     TempDir dir;

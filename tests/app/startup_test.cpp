@@ -41,7 +41,7 @@ TEST(StartUp, AnswerListsOfTheColourQuestion) {
     const RecordBytes& stored;
   };
   const Case cases[] = {
-      {"", kColourBytes},   {"Y", kColourBytes}, {"y", kColourBytes}, {"yes", kColourBytes},
+      {"", kColourBytes},    {"Y", kColourBytes}, {"y", kColourBytes}, {"yes", kColourBytes},
       {"YES", kColourBytes}, {"N", kMonoBytes},   {"n", kMonoBytes},   {"no", kMonoBytes},
       {"NO", kMonoBytes},    {"No", kZeroBytes},  {"Yes", kZeroBytes}, {" y", kZeroBytes},
       {"x", kZeroBytes},

@@ -17,14 +17,18 @@ TEST(ParseNumber, AcceptsOneNumberAndRefusesTheRest) {
     float value;
   };
   const Case cases[] = {
-      {"", true, 0.0f},           {"  ", true, 0.0f},         {"45500", true, 45500.0f},
-      {" 45500 ", true, 45500.0f}, {"-12.5", true, -12.5f},    {"+3", true, 3.0f},
-      {".5", true, 0.5f},         {"1.", true, 1.0f},         {"1e3", true, 1000.0f},
-      {"2.5E-2", true, 0.025f},   {"19.95", true, 19.95f},    {"45,500", false, 0},
-      {"12a", false, 0},          {"abc", false, 0},          {"1 2", false, 0},
-      {"-", false, 0},            {".", false, 0},            {"1e", false, 0},
-      {"\"5\"", false, 0},        {"1.7e38", true, 1.7e38f},  {"1.8e38", false, 0},
-      {"1e39", false, 0},         {"-1.8e38", false, 0},      {"1e400", false, 0},
+      {"", true, 0.0f},          {"  ", true, 0.0f},
+      {"45500", true, 45500.0f}, {" 45500 ", true, 45500.0f},
+      {"-12.5", true, -12.5f},   {"+3", true, 3.0f},
+      {".5", true, 0.5f},        {"1.", true, 1.0f},
+      {"1e3", true, 1000.0f},    {"2.5E-2", true, 0.025f},
+      {"19.95", true, 19.95f},   {"45,500", false, 0},
+      {"12a", false, 0},         {"abc", false, 0},
+      {"1 2", false, 0},         {"-", false, 0},
+      {".", false, 0},           {"1e", false, 0},
+      {"\"5\"", false, 0},       {"1.7e38", true, 1.7e38f},
+      {"1.8e38", false, 0},      {"1e39", false, 0},
+      {"-1.8e38", false, 0},     {"1e400", false, 0},
   };
   for (const Case& c : cases) {
     const auto got = ParseNumber(c.text);
@@ -42,10 +46,10 @@ TEST(ParseInteger, RangeAndRoundingHalvesAwayFromZero) {
     int value;
   };
   const Case cases[] = {
-      {"", true, 0},         {"3", true, 3},           {"-2", true, -2},
+      {"", true, 0},          {"3", true, 3},           {"-2", true, -2},
       {"32767", true, 32767}, {"-32768", true, -32768}, {"32768", false, 0},
-      {"-32769", false, 0},  {"2.5", true, 3},         {"-2.5", true, -3},
-      {"2.4", true, 2},      {"32767.5", false, 0},    {"1,000", false, 0},
+      {"-32769", false, 0},   {"2.5", true, 3},         {"-2.5", true, -3},
+      {"2.4", true, 2},       {"32767.5", false, 0},    {"1,000", false, 0},
       {"x", false, 0},
   };
   for (const Case& c : cases) {
@@ -162,11 +166,17 @@ class KeyBackend : public ScriptedBackend {
   std::size_t next_ = 0;
 };
 
-Key Char(char c) { return {Key::Kind::kChar, static_cast<std::uint8_t>(c)}; }
+Key Char(char c) {
+  return {Key::Kind::kChar, static_cast<std::uint8_t>(c)};
+}
 
 TEST(LineEditing, BackspaceAndClearPutTheBarBack) {
-  KeyBackend backend({Char('a'), Char('b'), {Key::Kind::kBackspace, 0}, Char('c'),
-                      {Key::Kind::kRefused, 0}, {Key::Kind::kEnter, 0}});
+  KeyBackend backend({Char('a'),
+                      Char('b'),
+                      {Key::Kind::kBackspace, 0},
+                      Char('c'),
+                      {Key::Kind::kRefused, 0},
+                      {Key::Kind::kEnter, 0}});
   Console con(backend, std::make_unique<CapturePrinterSink>());
   con.Locate(2, 1);
   con.Write(std::string(5, '\xDB'));
@@ -175,8 +185,8 @@ TEST(LineEditing, BackspaceAndClearPutTheBarBack) {
   EXPECT_EQ(con.RowText(2).substr(0, 5), "ac\xDB\xDB\xDB");
   EXPECT_EQ(backend.Bells(), 1) << "a key without a code page 437 form rings";
 
-  KeyBackend clearing({Char('x'), Char('y'), {Key::Kind::kClearLine, 0}, Char('z'),
-                       {Key::Kind::kEnter, 0}});
+  KeyBackend clearing(
+      {Char('x'), Char('y'), {Key::Kind::kClearLine, 0}, Char('z'), {Key::Kind::kEnter, 0}});
   Console con2(clearing, std::make_unique<CapturePrinterSink>());
   con2.Locate(2, 1);
   con2.Write(std::string(5, '\xDB'));

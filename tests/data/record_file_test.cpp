@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 
@@ -18,7 +19,9 @@ using testing::ReadFileBytes;
 using testing::TempDir;
 using testing::WriteFileBytes;
 
-RecordBytes Filled(std::size_t n, std::uint8_t value) { return RecordBytes(n, value); }
+RecordBytes Filled(std::size_t n, std::uint8_t value) {
+  return RecordBytes(n, value);
+}
 
 TEST(RecordFile, MissingFileIsCreatedEmpty) {
   TempDir dir;
@@ -52,8 +55,8 @@ TEST(RecordFile, CountRoundsToNearestAndShortRecordsReadWithZeros) {
   WriteFileBytes("log.dat", Filled(100, 0xAB));
   RecordFile file;
   file.Open("log.dat", 144);
-  RecordBytes want = Filled(100, 0xAB);
-  want.resize(144, 0);
+  RecordBytes want = Filled(144, 0);
+  std::fill(want.begin(), want.begin() + 100, 0xAB);
   EXPECT_EQ(file.Read(1), want);
   EXPECT_EQ(file.Read(7), Filled(144, 0));
 }
@@ -146,8 +149,8 @@ TEST(RecordFile, FailedAppendLeavesTheFileAsItWas) {
 
 TEST(RecordFile, FailedRewriteOfAShortRecordPutsTheOldBytesBack) {
   TempDir dir;
-  RecordBytes damaged = Filled(144, 5);
-  damaged.resize(200, 8);  // a partial second record
+  RecordBytes damaged = Filled(200, 8);  // a partial second record
+  std::fill(damaged.begin(), damaged.begin() + 144, 5);
   WriteFileBytes("log.dat", damaged);
   RecordFile file;
   file.Open("log.dat", 144);

@@ -29,7 +29,8 @@ TEST(MaintenanceRecordLayout, FieldsSitAtTheirOffsets) {
   ASSERT_EQ(bytes.size(), 144u);
   EXPECT_EQ(RecordBytes(bytes.begin(), bytes.begin() + 4), (RecordBytes{0x00, 0xC0, 0x5A, 0x8D}));
   EXPECT_EQ(std::string(bytes.begin() + 4, bytes.begin() + 12), "  1/5/91");
-  EXPECT_EQ(std::string(bytes.begin() + 12, bytes.begin() + 62), "Oil change" + std::string(40, ' '));
+  EXPECT_EQ(std::string(bytes.begin() + 12, bytes.begin() + 62),
+            "Oil change" + std::string(40, ' '));
   EXPECT_EQ(RecordBytes(bytes.begin() + 112, bytes.begin() + 116),
             (RecordBytes{0x9A, 0x99, 0x1F, 0x85}));
   EXPECT_EQ(std::string(bytes.begin() + 116, bytes.begin() + 122), "   123");

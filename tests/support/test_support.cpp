@@ -37,7 +37,8 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& name) {
 
 void WriteFileBytes(const std::string& name, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<std::string> ReadLines(const std::string& name) {
@@ -48,7 +49,9 @@ std::vector<std::string> ReadLines(const std::string& name) {
   return lines;
 }
 
-std::string RowText(const Screen& screen, int row) { return screen.RowText(row); }
+std::string RowText(const Screen& screen, int row) {
+  return screen.RowText(row);
+}
 
 std::string TextAt(const Screen& screen, int row, int col, int length) {
   return screen.RowText(row).substr(static_cast<std::size_t>(col - 1),
@@ -72,7 +75,9 @@ ProgramRun RunProgram(std::vector<std::string> lines, std::string today) {
   return run;
 }
 
-void WriteColourSettings() { WriteFileBytes(kSettingsFileName, ColorSet::Colour().Encode()); }
+void WriteColourSettings() {
+  WriteFileBytes(kSettingsFileName, ColorSet::Colour().Encode());
+}
 void WriteMonochromeSettings() {
   WriteFileBytes(kSettingsFileName, ColorSet::Monochrome().Encode());
 }

@@ -1,0 +1,163 @@
+#include "sheet/sheet_items.h"
+
+#include "console/format.h"
+
+namespace odovant {
+namespace {
+
+using V = VehicleSheet;
+
+// A text item: read and typed where it is shown, barred over its width
+// unless a width is given.
+constexpr SheetItem TextItem(TextField field, int row, int labelCol, std::string_view label,
+                             int valueCol, Justify justify = Justify::kLeft,
+                             std::string_view suffix = {}, int barWidth = 0) {
+  return SheetItem{SheetItemKind::kText,
+                   field,
+                   NumberField{0},
+                   row,
+                   labelCol,
+                   label,
+                   valueCol,
+                   suffix,
+                   0,
+                   barWidth > 0 ? barWidth : static_cast<int>(field.width),
+                   valueCol,
+                   justify,
+                   {},
+                   0};
+}
+
+// A number item: its bar covers the 7 places of the number; its input
+// column is given apart, as it may differ from the value's column.
+constexpr SheetItem NumberItem(SheetItemKind kind, NumberField field, int row, int labelCol,
+                               std::string_view label, int valueCol, int inputCol,
+                               std::string_view suffix = {}, int suffixCol = 0,
+                               std::string_view paperLabel = {}, int paperLabelCol = 0) {
+  return SheetItem{kind,     TextField{0, 0}, field,      row,          labelCol,
+                   label,    valueCol,        suffix,     suffixCol,    7,
+                   inputCol, Justify::kLeft,  paperLabel, paperLabelCol};
+}
+
+constexpr auto kMiles = SheetItemKind::kMileage;
+constexpr auto kDollars = SheetItemKind::kAmount;
+
+}  // namespace
+
+constexpr std::array<SheetItem, kSheetItemCount> kSheetItems = {{
+    TextItem(V::kMake, 3, 1, "Make:", 6),
+    TextItem(V::kYear, 3, 22, "Year:", 27),
+    TextItem(V::kModel, 3, 34, "Model:", 40),
+    TextItem(V::kBodyType, 3, 61, "Type:", 66),
+    TextItem(V::kVin, 5, 1, "V.I.N:", 7),
+    TextItem(V::kLicenseNumber, 5, 37, "License #:", 47),
+    TextItem(V::kLicenseState, 5, 58, "State:", 64),
+    TextItem(V::kWeight, 7, 1, "Weight:", 8, Justify::kRight),
+    TextItem(V::kWarrantyTerms, 7, 17, "Warranty terms:", 32),
+    NumberItem(kMiles, V::kServiceInterval, 7, 50, "Maintenance interval", 70, 71, "mi.", 78,
+               "Maintenance Interval:", 48),
+    NumberItem(kMiles, V::kPurchaseMileage, 9, 1, "Mileage at purchase: ", 22, 22, "mi.", 30,
+               "Mileage at Purchase: ", 1),
+    TextItem(V::kOptions, 11, 1, "Options:", 9),
+    TextItem(V::kDealer, 13, 1, "Dealer:", 8),
+    TextItem(V::kDealerAddress, 13, 42, "Address:", 50),
+    TextItem(V::kSalesman, 15, 1, "Salesman:", 10),
+    TextItem(V::kPurchaseDate, 15, 33, "Date purchased:", 48),
+    NumberItem(kDollars, V::kPurchaseCost, 15, 63, "Cost: ", 69, 70),
+    TextItem(V::kLender, 17, 1, "Financed by:", 13),
+    TextItem(V::kLenderAddress, 17, 35, "Address:", 43),
+    // The rate's bar is one block narrower than the item.
+    TextItem(V::kRate, 17, 68, "Rate:", 73, Justify::kLeft, "%", 4),
+    TextItem(V::kSaleDate, 20, 1, "Sold on:", 9, Justify::kRight),
+    NumberItem(kDollars, V::kSalePrice, 20, 20, "Sold for:  ", 31, 30),
+    TextItem(V::kBuyer, 21, 1, "Sold to:", 9),
+    TextItem(V::kBuyerAddress, 21, 35, "Address:", 43),
+}};
+
+namespace {
+
+// The editor and the display find every value where the label ends, and the
+// body is written row by row in table order.
+constexpr bool TableIsConsistent() {
+  int previousRow = 0;
+  for (const SheetItem& item : kSheetItems) {
+    if (item.valueCol != item.labelCol + static_cast<int>(item.label.size())) return false;
+    if (item.row < previousRow || item.row < kSheetFirstRow || item.row > kSheetLastRow ||
+        item.row == kSheetRuleRow) {
+      return false;
+    }
+    previousRow = item.row;
+  }
+  return true;
+}
+static_assert(TableIsConsistent());
+
+constexpr std::string_view kDisplayMiles = "###,###";
+constexpr std::string_view kEditMiles = "###,### mi.";
+constexpr std::string_view kDollarsPattern = "$###,###.##";
+
+std::string_view DisplayPattern(SheetItemKind kind) {
+  return kind == SheetItemKind::kMileage ? kDisplayMiles : kDollarsPattern;
+}
+
+std::string_view EditPattern(SheetItemKind kind) {
+  return kind == SheetItemKind::kMileage ? kEditMiles : kDollarsPattern;
+}
+
+enum class Medium { kScreen, kPaper };
+
+// Screen and printer share the write, tab and end-of-line rules, so one
+// routine lays the body out on both.
+template <typename Output>
+void LayOutBody(Output& out, const VehicleSheet& sheet, Medium medium) {
+  std::size_t next = 0;
+  for (int row = kSheetFirstRow; row <= kSheetLastRow; ++row) {
+    if (row == kSheetRuleRow) {
+      // The line exactly fills the row, so the end of line moves one row.
+      const char rule = medium == Medium::kScreen ? '\xC4' : '_';
+      out.Write(std::string(kScreenCols, rule));
+      out.EndLine();
+      continue;
+    }
+    for (; next < kSheetItems.size() && kSheetItems[next].row == row; ++next) {
+      const SheetItem& item = kSheetItems[next];
+      if (medium == Medium::kPaper && !item.paperLabel.empty()) {
+        // The printout writes these mileages with their unit in the pattern.
+        out.Tab(item.paperLabelCol);
+        out.Write(item.paperLabel);
+        out.Write(FormatNumber(EditPattern(item.kind), sheet.Number(item.number)));
+        continue;
+      }
+      out.Tab(item.labelCol);
+      out.Write(item.label);
+      out.Write(DisplayValue(item, sheet));
+      if (!item.suffix.empty()) {
+        if (item.suffixCol > 0) out.Tab(item.suffixCol);
+        out.Write(item.suffix);
+      }
+    }
+    out.EndLine();
+  }
+}
+
+}  // namespace
+
+std::string DisplayValue(const SheetItem& item, const VehicleSheet& sheet) {
+  if (item.kind == SheetItemKind::kText) return sheet.Text(item.text);
+  return FormatNumber(DisplayPattern(item.kind), sheet.Number(item.number));
+}
+
+std::string EditValue(const SheetItem& item, const VehicleSheet& sheet) {
+  if (item.kind == SheetItemKind::kText) return sheet.Text(item.text) + std::string(item.suffix);
+  return FormatNumber(EditPattern(item.kind), sheet.Number(item.number));
+}
+
+void WriteSheetBody(Screen& screen, const VehicleSheet& sheet) {
+  LayOutBody(screen, sheet, Medium::kScreen);
+}
+
+void PrintSheetBody(Printer& printer, const VehicleSheet& sheet) {
+  LayOutBody(printer, sheet, Medium::kPaper);
+}
+
+}  // namespace odovant
