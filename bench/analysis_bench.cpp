@@ -5,10 +5,13 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "analysis/cost_rows.h"
@@ -16,8 +19,77 @@
 #include "data/record_file.h"
 #include "data/records.h"
 
+// Heap bytes held while a measured pass runs, and their peak, kept by the
+// replaced global allocation functions below. Outside a measured pass they
+// only note the block's size, so the other benchmarks of this program are
+// barely touched.
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long long> liveBytes{0};
+std::atomic<long long> peakBytes{0};
+
+struct BlockHeader {
+  std::size_t size;
+  bool counted;
+};
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+static_assert(sizeof(BlockHeader) <= kHeader);
+
+void* Allocate(std::size_t size) {
+  void* block = std::malloc(size + kHeader);
+  if (block == nullptr) throw std::bad_alloc();
+  const bool counted = counting.load(std::memory_order_relaxed);
+  *static_cast<BlockHeader*>(block) = {size, counted};
+  if (counted) {
+    const long long now = liveBytes += static_cast<long long>(size);
+    long long peak = peakBytes.load();
+    while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
+    }
+  }
+  return static_cast<char*>(block) + kHeader;
+}
+
+void Release(void* pointer) noexcept {
+  if (pointer == nullptr) return;
+  void* block = static_cast<char*>(pointer) - kHeader;
+  const BlockHeader header = *static_cast<BlockHeader*>(block);
+  if (header.counted) liveBytes -= static_cast<long long>(header.size);
+  std::free(block);
+}
+}  // namespace
+
+void* operator new(std::size_t size) {
+  return Allocate(size);
+}
+void* operator new[](std::size_t size) {
+  return Allocate(size);
+}
+void operator delete(void* pointer) noexcept {
+  Release(pointer);
+}
+void operator delete[](void* pointer) noexcept {
+  Release(pointer);
+}
+void operator delete(void* pointer, std::size_t) noexcept {
+  Release(pointer);
+}
+void operator delete[](void* pointer, std::size_t) noexcept {
+  Release(pointer);
+}
+
 namespace odovant {
 namespace {
+
+// The most heap bytes held at once by what `pass` allocates while it runs.
+template <typename Pass>
+long long PeakHeapOf(Pass pass) {
+  liveBytes = 0;
+  peakBytes = 0;
+  counting = true;
+  pass();
+  counting = false;
+  return peakBytes.load();
+}
 
 // A temporary directory holding one log file per size asked for, removed at
 // the end of the run.
@@ -83,8 +155,7 @@ void BM_CostRowValues(benchmark::State& state) {
   const long long count = state.range(0);
   RecordFile log;
   log.Open(Files().Log(count), MaintenanceRecord::kLength);
-  std::size_t buffered = 0;
-  for (auto _ : state) {
+  const auto pass = [&] {
     CostRowCalculator calculator(1000.0f);
     LogRecordRun records(log, count);
     MaintenanceRecord record;
@@ -96,11 +167,11 @@ void BM_CostRowValues(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(perMile);
     benchmark::DoNotOptimize(calculator.CumulativeCost());
-    buffered = records.MostBufferedBytes();
-  }
+  };
+  for (auto _ : state) pass();
   state.SetComplexityN(count);
   state.SetItemsProcessed(state.iterations() * count);
-  state.counters["buffered_bytes"] = static_cast<double>(buffered);
+  state.counters["peak_heap_bytes"] = static_cast<double>(PeakHeapOf(pass));
 }
 BENCHMARK(BM_CostRowValues)
     ->RangeMultiplier(10)
@@ -117,19 +188,18 @@ void BM_CostRowsRendered(benchmark::State& state) {
   auto sink = std::make_unique<CountingSink>();
   CountingSink& counted = *sink;
   Printer printer(std::move(sink));
-  std::size_t buffered = 0;
-  for (auto _ : state) {
+  const auto pass = [&] {
     CostRowCalculator calculator(1000.0f);
     LogRecordRun records(log, count);
     MaintenanceRecord record;
     long long number = 0;
     while (records.Next(record, number)) WriteCostRow(printer, calculator.Add(record));
-    buffered = records.MostBufferedBytes();
-  }
+  };
+  for (auto _ : state) pass();
   benchmark::DoNotOptimize(counted.bytes_);
   state.SetComplexityN(count);
   state.SetItemsProcessed(state.iterations() * count);
-  state.counters["buffered_bytes"] = static_cast<double>(buffered);
+  state.counters["peak_heap_bytes"] = static_cast<double>(PeakHeapOf(pass));
 }
 BENCHMARK(BM_CostRowsRendered)
     ->RangeMultiplier(10)
