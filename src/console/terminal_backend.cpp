@@ -1,0 +1,561 @@
+#include "console/terminal_backend.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+
+namespace odovant {
+namespace {
+
+// The changes made to the terminal, in the order they are made. Undoing runs
+// the other way.
+enum class Change {
+  kInputMode,        // raw input
+  kAlternateScreen,  // the alternate screen
+  kAutoWrapOff,      // writing the last column does not wrap or scroll
+  kCursorShown,      // drawing may hide the cursor
+  kAttributes,       // drawing sets colours and blink
+};
+
+const char* ApplyText(Change change) {
+  switch (change) {
+    case Change::kAlternateScreen:
+      return "\x1b[?1049h";
+    case Change::kAutoWrapOff:
+      return "\x1b[?7l";
+    default:
+      return "";
+  }
+}
+
+const char* UndoText(Change change) {
+  switch (change) {
+    case Change::kAlternateScreen:
+      return "\x1b[?1049l";
+    case Change::kAutoWrapOff:
+      return "\x1b[?7h";
+    case Change::kCursorShown:
+      return "\x1b[?25h";
+    case Change::kAttributes:
+      return "\x1b[0m";
+    default:
+      return "";
+  }
+}
+
+constexpr int kMostChanges = 8;
+
+// What the signal handlers need. Everything they touch is set up before
+// they are installed and changed only with the signals blocked.
+struct TerminalState {
+  bool inUse = false;
+  int inFd = -1;
+  int outFd = -1;
+  termios saved{};
+  termios raw{};
+  Change changes[kMostChanges]{};
+  int changeCount = 0;
+  // The terminal is set up; restoring clears it, so the restore never runs
+  // twice.
+  volatile std::sig_atomic_t active = 0;
+  // Restored for a suspension; to be set up again on SIGCONT.
+  volatile std::sig_atomic_t suspended = 0;
+  // Finish has run: nothing is set up again.
+  volatile std::sig_atomic_t finished = 0;
+  volatile std::sig_atomic_t resized = 0;
+  volatile std::sig_atomic_t redraw = 0;
+  // The self-pipe that wakes the key loop's poll.
+  int wakeRead = -1;
+  int wakeWrite = -1;
+};
+
+TerminalState state;
+
+// Signals that end the program. Their handlers restore the terminal, put the
+// previous handler back and raise the signal again.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                                  SIGBUS, SIGFPE,  SIGILL, SIGABRT};
+// Signals whose handlers are interrupted by one another's work are blocked
+// while any handler runs and while the state changes.
+constexpr int kAsyncSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
+
+struct InstalledHandler {
+  int signal;
+  bool installed;
+  struct sigaction previous;
+};
+InstalledHandler handlers[std::size(kEndingSignals) + 3];
+int handlerCount = 0;
+
+sigset_t AsyncSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int sig : kAsyncSignals) sigaddset(&set, sig);
+  return set;
+}
+
+// Writes everything, riding out interruptions and a non-blocking descriptor;
+// gives up on any other error (a terminal that hung up takes nothing).
+// Async-signal-safe.
+void WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = write(fd, data, size);
+    if (written > 0) {
+      data += written;
+      size -= static_cast<std::size_t>(written);
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd out{fd, POLLOUT, 0};
+      if (poll(&out, 1, 1000) <= 0) return;
+    } else {
+      return;
+    }
+  }
+}
+
+void Wake() {
+  if (state.wakeWrite < 0) return;
+  const char byte = 0;
+  // A full pipe already holds a wake-up.
+  [[maybe_unused]] const ssize_t ignored = write(state.wakeWrite, &byte, 1);
+}
+
+void Apply(Change change) {
+  if (change == Change::kInputMode) {
+    tcsetattr(state.inFd, TCSADRAIN, &state.raw);
+  } else {
+    const char* text = ApplyText(change);
+    WriteAll(state.outFd, text, std::strlen(text));
+  }
+}
+
+// Undoes the changes, last first. Async-signal-safe; does nothing when the
+// terminal is not set up.
+void RestoreTerminal() {
+  if (!state.active) return;
+  state.active = 0;
+  const int savedErrno = errno;
+  char text[128];
+  std::size_t length = 0;
+  for (int i = state.changeCount - 1; i >= 0; --i) {
+    if (state.changes[i] == Change::kInputMode) {
+      WriteAll(state.outFd, text, length);
+      length = 0;
+      // TCSAFLUSH also drops keys typed ahead, so they do not reach the
+      // shell.
+      tcsetattr(state.inFd, TCSAFLUSH, &state.saved);
+      continue;
+    }
+    const char* undo = UndoText(state.changes[i]);
+    const std::size_t size = std::strlen(undo);
+    if (length + size > sizeof text) {
+      WriteAll(state.outFd, text, length);
+      length = 0;
+    }
+    std::memcpy(text + length, undo, size);
+    length += size;
+  }
+  WriteAll(state.outFd, text, length);
+  errno = savedErrno;
+}
+
+// Sets the terminal up again after a suspension. Async-signal-safe.
+void Resume() {
+  if (state.finished || state.active) return;
+  for (int i = 0; i < state.changeCount; ++i) Apply(state.changes[i]);
+  state.active = 1;
+  // The window may have changed meanwhile, and the alternate screen is not
+  // what it was.
+  state.resized = 1;
+  state.redraw = 1;
+  Wake();
+}
+
+InstalledHandler* HandlerFor(int sig) {
+  for (int i = 0; i < handlerCount; ++i) {
+    if (handlers[i].signal == sig) return &handlers[i];
+  }
+  return nullptr;
+}
+
+void OnEndingSignal(int sig) {
+  const int savedErrno = errno;
+  RestoreTerminal();
+  if (InstalledHandler* handler = HandlerFor(sig)) {
+    sigaction(sig, &handler->previous, nullptr);
+    handler->installed = false;
+  }
+  // Blocked until this handler returns; then it takes its previous course.
+  raise(sig);
+  errno = savedErrno;
+}
+
+void OnStop(int sig) {
+  const int savedErrno = errno;
+  const bool wasActive = state.active != 0;
+  RestoreTerminal();
+  if (wasActive) state.suspended = 1;
+  struct sigaction stop {};
+  struct sigaction ours {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(sig, &stop, &ours);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  raise(sig);
+  // Unblocking delivers the stop: the process sleeps in this call until
+  // SIGCONT.
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  sigaction(sig, &ours, nullptr);
+  // An orphaned process group is not stopped at all; set up again here in
+  // that case, as SIGCONT would have.
+  if (state.suspended) {
+    state.suspended = 0;
+    Resume();
+  }
+  errno = savedErrno;
+}
+
+void OnContinue(int) {
+  const int savedErrno = errno;
+  if (state.suspended) {
+    state.suspended = 0;
+    Resume();
+  }
+  state.redraw = 1;
+  Wake();
+  errno = savedErrno;
+}
+
+void OnResize(int) {
+  const int savedErrno = errno;
+  state.resized = 1;
+  Wake();
+  errno = savedErrno;
+}
+
+void Install(int sig, void (*function)(int)) {
+  struct sigaction previous {};
+  sigaction(sig, nullptr, &previous);
+  // A signal that was ignored when the program started (nohup, a shell
+  // without job control) stays ignored.
+  if ((previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_IGN) return;
+  struct sigaction ours {};
+  ours.sa_handler = function;
+  ours.sa_mask = AsyncSignals();
+  ours.sa_flags = SA_RESTART;
+  if (sigaction(sig, &ours, nullptr) != 0) return;
+  handlers[handlerCount++] = InstalledHandler{sig, true, previous};
+}
+
+void InstallHandlers() {
+  handlerCount = 0;
+  for (const int sig : kEndingSignals) Install(sig, OnEndingSignal);
+  Install(SIGTSTP, OnStop);
+  Install(SIGCONT, OnContinue);
+  Install(SIGWINCH, OnResize);
+}
+
+void UninstallHandlers() {
+  for (int i = 0; i < handlerCount; ++i) {
+    if (handlers[i].installed) sigaction(handlers[i].signal, &handlers[i].previous, nullptr);
+  }
+  handlerCount = 0;
+}
+
+// Blocks the asynchronous signals for the life of a scope.
+class SignalBlock {
+ public:
+  SignalBlock() {
+    const sigset_t set = AsyncSignals();
+    sigprocmask(SIG_BLOCK, &set, &previous_);
+  }
+  ~SignalBlock() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalBlock(const SignalBlock&) = delete;
+  SignalBlock& operator=(const SignalBlock&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+void RestoreAtExit() {
+  RestoreTerminal();
+}
+
+termios RawMode(termios mode) {
+  // ISIG stays: Ctrl-C, Ctrl-\ and Ctrl-Z keep their signals.
+  mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+  mode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  return mode;
+}
+
+void SetFlags(int fd, int flags) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | flags);
+  fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+}  // namespace
+
+TerminalBackend::TerminalBackend() {
+  if (state.inUse) throw std::logic_error("only one terminal backend at a time");
+  inFd_ = STDIN_FILENO;
+  termios saved{};
+  if (tcgetattr(inFd_, &saved) != 0) {
+    throw std::system_error(errno, std::generic_category(), "standard input is no terminal");
+  }
+  if (isatty(STDOUT_FILENO) == 1) {
+    outFd_ = STDOUT_FILENO;
+  } else {
+    ownedOutFd_ = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (ownedOutFd_ < 0) {
+      throw std::system_error(errno, std::generic_category(), "cannot open /dev/tty");
+    }
+    outFd_ = ownedOutFd_;
+  }
+  int wake[2];
+  if (pipe(wake) != 0) {
+    const int error = errno;
+    if (ownedOutFd_ >= 0) close(ownedOutFd_);
+    throw std::system_error(error, std::generic_category(), "cannot make a pipe");
+  }
+  SetFlags(wake[0], O_NONBLOCK);
+  SetFlags(wake[1], O_NONBLOCK);
+
+  {
+    SignalBlock block;
+    state.inUse = true;
+    state.inFd = inFd_;
+    state.outFd = outFd_;
+    state.saved = saved;
+    state.raw = RawMode(saved);
+    state.changeCount = 0;
+    state.active = 0;
+    state.suspended = 0;
+    state.finished = 0;
+    state.resized = 0;
+    state.redraw = 0;
+    state.wakeRead = wake[0];
+    state.wakeWrite = wake[1];
+    InstallHandlers();
+    static const bool registered = std::atexit(RestoreAtExit) == 0;
+    (void)registered;
+
+    // Each change is recorded before it is made, so that a crash in
+    // between still undoes it.
+    state.changes[state.changeCount++] = Change::kInputMode;
+    state.active = 1;
+    if (tcsetattr(inFd_, TCSADRAIN, &state.raw) != 0) {
+      const int error = errno;
+      state.changeCount = 0;
+      state.active = 0;
+      UninstallHandlers();
+      close(wake[0]);
+      close(wake[1]);
+      if (ownedOutFd_ >= 0) close(ownedOutFd_);
+      state = TerminalState{};
+      throw std::system_error(error, std::generic_category(), "cannot set the terminal mode");
+    }
+    for (const Change change : {Change::kAlternateScreen, Change::kAutoWrapOff,
+                                Change::kCursorShown, Change::kAttributes}) {
+      state.changes[state.changeCount++] = change;
+      Apply(change);
+    }
+  }
+  QuerySize();
+}
+
+TerminalBackend::~TerminalBackend() {
+  {
+    SignalBlock block;
+    RestoreTerminal();
+    state.finished = 1;
+    UninstallHandlers();
+  }
+  close(state.wakeRead);
+  close(state.wakeWrite);
+  if (ownedOutFd_ >= 0) close(ownedOutFd_);
+  state = TerminalState{};
+}
+
+void TerminalBackend::QuerySize() {
+  winsize size{};
+  if (ioctl(outFd_, TIOCGWINSZ, &size) != 0 && ioctl(inFd_, TIOCGWINSZ, &size) != 0) {
+    size = winsize{};
+  }
+  // A terminal that does not tell its size is taken to be large enough.
+  rows_ = size.ws_row == 0 ? kScreenRows : size.ws_row;
+  cols_ = size.ws_col == 0 ? kScreenCols : size.ws_col;
+  tooSmall_ = rows_ < kScreenRows || cols_ < kScreenCols;
+}
+
+void TerminalBackend::Remember(const Screen& screen) {
+  cells_ = screen.Cells();
+  cursorRow_ = screen.CursorRow();
+  cursorCol_ = screen.CursorCol();
+}
+
+bool TerminalBackend::TakeEvents() {
+  char sink[64];
+  while (read(state.wakeRead, sink, sizeof sink) > 0) {
+  }
+  bool redraw = false;
+  if (state.resized) {
+    state.resized = 0;
+    QuerySize();
+    redraw = true;
+  }
+  if (state.redraw) {
+    state.redraw = 0;
+    redraw = true;
+  }
+  if (redraw) {
+    // Whatever the terminal shows now is unknown; start from a clear one.
+    out_ += "\x1b[0m\x1b[2J";
+    renderer_.Invalidate();
+    noticeShown_ = false;
+  }
+  return redraw;
+}
+
+void TerminalBackend::Draw() {
+  if (tooSmall_) {
+    if (!noticeShown_) {
+      out_ += RenderSizeNotice(cols_, rows_);
+      noticeShown_ = true;
+      renderer_.Invalidate();
+    }
+    return;
+  }
+  renderer_.Render(cells_, cursorRow_, cursorCol_, out_);
+}
+
+void TerminalBackend::Flush() {
+  if (out_.empty()) return;
+  // While suspended the terminal belongs to the shell.
+  if (state.active) WriteAll(outFd_, out_.data(), out_.size());
+  out_.clear();
+}
+
+void TerminalBackend::Present(const Screen& screen) {
+  Remember(screen);
+  TakeEvents();
+  Draw();
+  Flush();
+}
+
+void TerminalBackend::Bell() {
+  out_ += '\a';
+}
+
+void TerminalBackend::ReadInput() {
+  char bytes[256];
+  const ssize_t count = read(inFd_, bytes, sizeof bytes);
+  if (count > 0) {
+    decoder_.Feed(std::string_view(bytes, static_cast<std::size_t>(count)),
+                  KeyDecoder::Clock::now());
+  } else if (count == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+    // End of file, or EIO from a terminal that hung up.
+    endOfInput_ = true;
+  }
+}
+
+Key TerminalBackend::ReadKey() {
+  for (;;) {
+    if (const auto key = decoder_.Next()) return *key;
+    if (endOfInput_) return Key{Key::Kind::kEndOfInput, 0};
+    if (TakeEvents()) Draw();
+    Flush();
+
+    int timeout = -1;
+    if (const auto deadline = decoder_.Deadline()) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          *deadline - KeyDecoder::Clock::now());
+      timeout = left.count() < 0 ? 0 : static_cast<int>(left.count()) + 1;
+    }
+    pollfd fds[2] = {{inFd_, POLLIN, 0}, {state.wakeRead, POLLIN, 0}};
+    const int ready = poll(fds, 2, timeout);
+    if (ready < 0) {
+      if (errno != EINTR) endOfInput_ = true;
+      continue;
+    }
+    if (ready == 0) {
+      decoder_.Tick(KeyDecoder::Clock::now());
+      continue;
+    }
+    if ((fds[0].revents & POLLNVAL) != 0) {
+      endOfInput_ = true;
+    } else if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      ReadInput();
+    }
+  }
+}
+
+void TerminalBackend::Sleep(int milliseconds) {
+  if (TakeEvents()) Draw();
+  Flush();
+  if (milliseconds <= 0) return;
+  timespec left{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    // A resize during the pause is shown at once.
+    if (TakeEvents()) {
+      Draw();
+      Flush();
+    }
+  }
+}
+
+std::string TerminalBackend::Today() {
+  return LocalDate();
+}
+
+void TerminalBackend::DrainInput() {
+  // Keys still on their way (a held key, the end of a paste) are read and
+  // dropped for a moment, so that they do not land in the shell.
+  constexpr int kQuietMilliseconds = 20;
+  constexpr int kLongestMilliseconds = 100;
+  const auto until = KeyDecoder::Clock::now() + std::chrono::milliseconds(kLongestMilliseconds);
+  while (KeyDecoder::Clock::now() < until) {
+    pollfd in{inFd_, POLLIN, 0};
+    if (poll(&in, 1, kQuietMilliseconds) <= 0) return;
+    if ((in.revents & POLLIN) == 0) return;
+    char bytes[256];
+    if (read(inFd_, bytes, sizeof bytes) <= 0) return;
+  }
+}
+
+void TerminalBackend::Finish(const Screen& screen) {
+  if (finished_) return;
+  Present(screen);
+  finished_ = true;
+  if (!endOfInput_) DrainInput();
+  {
+    SignalBlock block;
+    state.finished = 1;
+    state.suspended = 0;
+    RestoreTerminal();
+  }
+  // The last screen stays on the ordinary screen, with the cursor on the
+  // row after the model's cursor row.
+  const bool newlineReturns =
+      (state.saved.c_oflag & OPOST) != 0 && (state.saved.c_oflag & ONLCR) != 0;
+  out_ = RenderFinalRows(cells_, FinalLastRow(cells_, cursorRow_), newlineReturns ? "\n" : "\r\n");
+  WriteAll(outFd_, out_.data(), out_.size());
+  out_.clear();
+}
+
+}  // namespace odovant

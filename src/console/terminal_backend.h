@@ -1,0 +1,75 @@
+#pragma once
+
+#include <string>
+
+#include "console/backend.h"
+#include "console/key_decoder.h"
+#include "console/terminal_renderer.h"
+
+namespace odovant {
+
+// The backend for a real terminal: keys come from standard input and the
+// screen is drawn on the terminal's alternate screen through standard output
+// (or /dev/tty when standard output is redirected).
+//
+// While it lives the terminal is in a raw mode that still raises SIGINT for
+// Ctrl-C, on the alternate screen with auto-wrap off. Every change is undone,
+// once, on every way out: Finish, destruction, exit(), a terminating or crash
+// signal, and for the time of a suspension (Ctrl-Z). After Finish the final
+// screen is written again onto the ordinary screen so that it stays visible.
+//
+// A window smaller than 80x25 shows a notice instead of the screen until it
+// grows. The Linux console shows blinking as a bright background; that is
+// how it shows blink and is accepted.
+//
+// Only one may exist at a time: the signal handlers share its state.
+class TerminalBackend : public Backend {
+ public:
+  // Throws std::system_error when standard input is not a terminal or no
+  // terminal can be opened for output, and std::logic_error when another
+  // TerminalBackend is alive.
+  TerminalBackend();
+  ~TerminalBackend() override;
+  TerminalBackend(const TerminalBackend&) = delete;
+  TerminalBackend& operator=(const TerminalBackend&) = delete;
+
+  void Present(const Screen& screen) override;
+  Key ReadKey() override;
+  // The bell goes out with the next flush; the console presents before it
+  // waits, so it is never held back.
+  void Bell() override;
+  void Sleep(int milliseconds) override;
+  std::string Today() override;
+  void Finish(const Screen& screen) override;
+
+ private:
+  void Remember(const Screen& screen);
+  // Takes in a resize or a return from suspension; true when everything has
+  // to be drawn again.
+  bool TakeEvents();
+  void Draw();
+  void Flush();
+  void ReadInput();
+  void QuerySize();
+  void DrainInput();
+
+  int inFd_ = -1;
+  int outFd_ = -1;
+  int ownedOutFd_ = -1;
+  TerminalRenderer renderer_;
+  KeyDecoder decoder_;
+  std::string out_;
+
+  CellGrid cells_{};
+  int cursorRow_ = 1;
+  int cursorCol_ = 1;
+
+  int rows_ = kScreenRows;
+  int cols_ = kScreenCols;
+  bool tooSmall_ = false;
+  bool noticeShown_ = false;
+  bool endOfInput_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace odovant

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/cell.h"
+
+namespace odovant {
+
+// The ANSI colour number (0-7) of a CGA colour 0-7: the two orders swap the
+// red and blue bits.
+int AnsiFromCga(int cga);
+
+// The colour attributes of a cell as a terminal shows them.
+struct TextAttributes {
+  int fg = 7;  // CGA 0-15
+  int bg = 0;  // CGA 0-7
+  bool blink = false;
+  static TextAttributes Of(const Cell& cell);
+  friend bool operator==(const TextAttributes&, const TextAttributes&) = default;
+};
+
+// Appends one SGR sequence that changes the terminal's attributes from
+// current (unknown when empty) to wanted, naming only what differs; appends
+// nothing when nothing differs. Updates current.
+void AppendSgr(std::optional<TextAttributes>& current, const TextAttributes& wanted,
+               std::string& out);
+
+// Produces the bytes that bring an ANSI terminal from what it was last sent
+// to a new grid of cells, drawn at the terminal's top-left corner.
+//
+// It remembers the cells it sent, where the terminal's cursor stands and the
+// colours in force, and sends only the cells that differ, the shortest cursor
+// moves between them and only the colour attributes that change. The
+// terminal must have auto-wrap off, so that writing the last column of a row
+// leaves the cursor in that column.
+class TerminalRenderer {
+ public:
+  // Forgets everything about the terminal: the next Render draws every
+  // cell and sets every attribute. Used after the terminal was cleared or
+  // written to behind the renderer's back.
+  void Invalidate();
+
+  // Appends to out what turns the terminal's picture into cells, with the
+  // cursor shown at row, col (1-based; a column past 80 shows at 80).
+  void Render(const CellGrid& cells, int cursorRow, int cursorCol, std::string& out);
+
+ private:
+  bool NeedsDrawing(const CellGrid& cells, int index) const;
+  // Brings the terminal's cursor to row, col, either by a cursor move or,
+  // when it is shorter, by writing again the unchanged cells in between.
+  void MoveTo(int row, int col, std::string& out);
+  void Draw(const Cell& cell, int row, int col, std::string& out);
+
+  CellGrid shown_{};
+  bool shownKnown_ = false;
+  // Where the terminal's cursor stands; 0 when not known. After the last
+  // column has been written the column is unknown: terminals differ on
+  // whether the cursor then stands on it or past it.
+  int termRow_ = 0;
+  int termCol_ = 0;
+  std::optional<TextAttributes> attributes_;
+  std::optional<bool> cursorShown_;
+};
+
+// The final screen as text for a terminal's ordinary scrolling screen: rows
+// 1 to lastRow, each in its colours, ending with the attributes reset and
+// lineEnd (a bare LF where the terminal itself turns it into CR LF).
+// Trailing blanks on black are left out.
+std::string RenderFinalRows(const CellGrid& cells, int lastRow, std::string_view lineEnd = "\r\n");
+
+// The row the final screen is written down to: the last row holding a
+// visible glyph, or the cursor's row when that is lower.
+int FinalLastRow(const CellGrid& cells, int cursorRow);
+
+// Clears a terminal of cols by rows that is too small for the screen and
+// asks for a larger window, giving the present size. The words are wrapped to
+// the window's width and lines beyond its height are left out.
+std::string RenderSizeNotice(int cols, int rows);
+
+}  // namespace odovant

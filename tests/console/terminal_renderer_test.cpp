@@ -1,0 +1,533 @@
+#include "console/terminal_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/cp437.h"
+#include "console/screen.h"
+
+namespace odovant {
+namespace {
+
+// A small terminal that understands exactly what the renderer may send:
+// UTF-8 text, CSI H, CSI G, SGR with the codes of the 16 colours and blink,
+// and showing or hiding the cursor. Auto-wrap is off, as the backend sets it:
+// writing the last column leaves the cursor there. Anything else is a test
+// failure, so a stray byte cannot go unnoticed.
+class TinyTerminal {
+ public:
+  struct Shown {
+    std::uint8_t glyph = ' ';
+    int fg = -1;  // CGA colour; -1 until written
+    int bg = -1;
+    bool blink = false;
+  };
+
+  void Feed(const std::string& bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+      const auto b = static_cast<unsigned char>(bytes[i]);
+      if (b == 0x1B) {
+        i = Sequence(bytes, i);
+      } else if (b < 0x20 || b == 0x7F) {
+        ADD_FAILURE() << "control byte " << int(b) << " at " << i;
+        ++i;
+      } else {
+        i = Text(bytes, i);
+      }
+    }
+  }
+
+  const Shown& At(int row, int col) const {
+    return cells_[static_cast<std::size_t>((row - 1) * kScreenCols + (col - 1))];
+  }
+  int Row() const { return row_; }
+  // How many cells have been written so far.
+  int Written() const { return written_; }
+  int Col() const { return col_; }
+  bool CursorShown() const { return cursorShown_; }
+
+  // Where the picture differs from a model's cells (glyph 0 shows as a
+  // blank); empty when they agree.
+  std::string Differences(const CellGrid& cells) const {
+    std::string report;
+    for (int row = 1; row <= kScreenRows; ++row) {
+      for (int col = 1; col <= kScreenCols; ++col) {
+        const Cell& want = cells[static_cast<std::size_t>((row - 1) * kScreenCols + col - 1)];
+        const Shown& got = At(row, col);
+        const std::uint8_t glyph = want.glyph == 0 ? ' ' : want.glyph;
+        if (got.glyph != glyph || got.fg != want.Colour() || got.bg != want.bg ||
+            got.blink != want.Blinking()) {
+          report += "(" + std::to_string(row) + "," + std::to_string(col) + ") ";
+        }
+      }
+    }
+    return report;
+  }
+
+ private:
+  static int CgaFromAnsi(int ansi) {
+    static constexpr int kCga[] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return kCga[ansi];
+  }
+
+  std::size_t Text(const std::string& bytes, std::size_t i) {
+    std::size_t length = 1;
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b >= 0xF0) {
+      length = 4;
+    } else if (b >= 0xE0) {
+      length = 3;
+    } else if (b >= 0xC0) {
+      length = 2;
+    }
+    const std::string glyph = bytes.substr(i, length);
+    int code = -1;
+    for (int c = 0; c < 256; ++c) {
+      if (GlyphUtf8(static_cast<std::uint8_t>(c)) == glyph) {
+        code = c == 0 ? ' ' : c;
+        break;
+      }
+    }
+    if (code < 0) ADD_FAILURE() << "not a glyph: " << glyph;
+    if (fg_ < 0 || bg_ < 0) ADD_FAILURE() << "text before any colour was set";
+    cells_[static_cast<std::size_t>((row_ - 1) * kScreenCols + (col_ - 1))] =
+        Shown{static_cast<std::uint8_t>(code), fg_, bg_, blink_};
+    if (col_ < kScreenCols) ++col_;
+    ++written_;
+    return i + length;
+  }
+
+  std::size_t Sequence(const std::string& bytes, std::size_t i) {
+    if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
+      ADD_FAILURE() << "ESC without [ at " << i;
+      return i + 1;
+    }
+    std::size_t j = i + 2;
+    std::string params;
+    while (j < bytes.size() &&
+           ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';' || bytes[j] == '?')) {
+      params += bytes[j++];
+    }
+    if (j >= bytes.size()) {
+      ADD_FAILURE() << "unfinished sequence";
+      return j;
+    }
+    const char final = bytes[j];
+    std::vector<int> numbers;
+    std::string number;
+    for (const char c : params + ";") {
+      if (c == ';') {
+        numbers.push_back(number.empty() ? -1 : std::stoi(number));
+        number.clear();
+      } else if (c != '?') {
+        number += c;
+      }
+    }
+    const auto first = [&](int fallback) { return numbers[0] < 0 ? fallback : numbers[0]; };
+    if (!params.empty() && params[0] == '?') {
+      if (params != "?25" || (final != 'h' && final != 'l')) ADD_FAILURE() << "mode " << params;
+      cursorShown_ = final == 'h';
+    } else if (final == 'H') {
+      row_ = first(1);
+      col_ = numbers.size() > 1 && numbers[1] > 0 ? numbers[1] : 1;
+    } else if (final == 'G') {
+      col_ = first(1);
+    } else if (final == 'm') {
+      if (params.empty()) ADD_FAILURE() << "empty SGR";
+      for (const int n : numbers) {
+        if (n >= 30 && n <= 37) {
+          fg_ = CgaFromAnsi(n - 30);
+        } else if (n >= 90 && n <= 97) {
+          fg_ = 8 + CgaFromAnsi(n - 90);
+        } else if (n >= 40 && n <= 47) {
+          bg_ = CgaFromAnsi(n - 40);
+        } else if (n == 5) {
+          blink_ = true;
+        } else if (n == 25) {
+          blink_ = false;
+        } else {
+          ADD_FAILURE() << "SGR code " << n;
+        }
+      }
+    } else {
+      ADD_FAILURE() << "sequence ending in " << final;
+    }
+    if (row_ < 1 || row_ > kScreenRows || col_ < 1 || col_ > kScreenCols) {
+      ADD_FAILURE() << "cursor moved off the screen to " << row_ << "," << col_;
+    }
+    return j + 1;
+  }
+
+  std::vector<Shown> cells_ = std::vector<Shown>(kScreenRows * kScreenCols);
+  int row_ = 1;
+  int col_ = 1;
+  int fg_ = -1;
+  int bg_ = -1;
+  bool blink_ = false;
+  bool cursorShown_ = true;
+  int written_ = 0;
+};
+
+// A renderer and the terminal it draws on, kept in step.
+struct Rig {
+  TerminalRenderer renderer;
+  TinyTerminal terminal;
+  std::string last;
+
+  const std::string& Render(const Screen& screen) {
+    last.clear();
+    renderer.Render(screen.Cells(), screen.CursorRow(), screen.CursorCol(), last);
+    terminal.Feed(last);
+    return last;
+  }
+};
+
+// A screen with some text in several colours, like a menu.
+Screen MenuScreen() {
+  Screen screen;
+  screen.SetColor(7, 1);
+  screen.Clear();
+  screen.Locate(5, 10);
+  screen.SetColor(15, 4);
+  screen.Write("  FUNCTION CHOICE  ");
+  screen.SetColor(7, 1);
+  screen.Locate(7, 10);
+  screen.Write("1. Enter maintenance data.");
+  screen.Locate(15, 24);
+  screen.SetColor(23, 1);
+  screen.Put(219);
+  screen.SetColor(7, 1);
+  screen.Locate(15, 10);
+  screen.Write("Choice number:");
+  return screen;
+}
+
+TEST(TerminalRenderer, EchoOfATypedCharacterIsJustItsBytes) {
+  Rig rig;
+  Screen screen = MenuScreen();
+  rig.Render(screen);
+  ASSERT_EQ(rig.terminal.Differences(screen.Cells()), "");
+
+  screen.Put('y');
+  EXPECT_EQ(rig.Render(screen), "y");
+  screen.Put(137);
+  EXPECT_EQ(rig.Render(screen), "\xC3\xAB");
+  screen.Put(219);
+  EXPECT_EQ(rig.Render(screen), "\xE2\x96\x88");
+  EXPECT_EQ(rig.Render(screen), "") << "nothing changed, nothing sent";
+  EXPECT_EQ(rig.terminal.Differences(screen.Cells()), "");
+  EXPECT_EQ(rig.terminal.Row(), screen.CursorRow());
+  EXPECT_EQ(rig.terminal.Col(), screen.CursorCol());
+}
+
+TEST(TerminalRenderer, FirstCharacterAfterAPromptIsShort) {
+  // The prompt's colours differ from those of the last cell drawn, so the
+  // echo needs a colour change, but never a cursor move.
+  Rig rig;
+  Screen screen = MenuScreen();
+  screen.Locate(17, 14);
+  screen.SetColor(4 + kBlink, 0);
+  screen.Write("  (D) for DOCS");
+  screen.SetColor(7, 1);
+  screen.Locate(15, 24);
+  rig.Render(screen);
+  screen.SetColor(15, 1);
+  screen.Put(0xDB);
+  const std::string& echo = rig.Render(screen);
+  EXPECT_LE(echo.size(), 16u) << echo;
+  EXPECT_EQ(echo.find('H'), std::string::npos) << "no cursor move: " << echo;
+  EXPECT_EQ(echo.substr(echo.size() - 3), "\xE2\x96\x88");
+  EXPECT_EQ(rig.terminal.Differences(screen.Cells()), "");
+}
+
+TEST(TerminalRenderer, SendsOnlyTheCellsThatChanged) {
+  Rig rig;
+  Screen screen = MenuScreen();
+  rig.Render(screen);
+  screen.SetColor(7, 1);
+  screen.Locate(3, 40);
+  screen.Write("A");
+  screen.Locate(20, 2);
+  screen.Write("BC");
+  screen.Locate(20, 70);
+  screen.Write("D");
+  screen.Locate(7, 10);
+  screen.Write("1");  // the same as before: not sent again
+  const int writtenBefore = rig.terminal.Written();
+  const std::string& sent = rig.Render(screen);
+  EXPECT_EQ(rig.terminal.Written() - writtenBefore, 4)
+      << "the unchanged 1 was sent again: " << sent;
+  EXPECT_NE(sent.find("A"), std::string::npos);
+  EXPECT_NE(sent.find("BC"), std::string::npos) << "adjacent cells need no move between them";
+  EXPECT_NE(sent.find("\x1b[20;2HBC\x1b[70GD"), std::string::npos)
+      << "a new row takes row and column, the same row only the column: " << sent;
+  EXPECT_LT(sent.size(), 60u) << sent;
+  EXPECT_EQ(rig.terminal.Differences(screen.Cells()), "");
+}
+
+TEST(TerminalRenderer, CursorMovesAreTheShortForms) {
+  Rig rig;
+  Screen screen;
+  rig.Render(screen);
+  screen.Locate(4, 1);
+  screen.Write("a");
+  screen.Locate(4, 30);
+  screen.Write("b");
+  screen.Locate(4, 33);  // two unchanged blanks in between: cheaper to rewrite
+  screen.Write("c");
+  screen.Locate(1, 1);
+  const std::string& sent = rig.Render(screen);
+  EXPECT_EQ(sent, "\x1b[4Ha\x1b[30Gb  c\x1b[H");
+}
+
+TEST(TerminalRenderer, ColoursMapToTheRightAnsiHues) {
+  // CGA order puts blue at 1 and red at 4, ANSI the other way round.
+  struct ColourCase {
+    int cga;
+    int fgCode;
+    int bgCode;  // -1: not a background colour
+  };
+  const ColourCase cases[] = {
+      {0, 30, 40},  {1, 34, 44},  {2, 32, 42},  {3, 36, 46},  {4, 31, 41},  {5, 35, 45},
+      {6, 33, 43},  {7, 37, 47},  {8, 90, -1},  {9, 94, -1},  {10, 92, -1}, {11, 96, -1},
+      {12, 91, -1}, {13, 95, -1}, {14, 93, -1}, {15, 97, -1},
+  };
+  for (const auto& c : cases) {
+    Rig rig;
+    Screen screen;
+    screen.SetColor((c.cga + 1) % 16, (c.cga + 1) % 8);
+    screen.Clear();
+    screen.Locate(10, 10);
+    screen.Put('x');
+    rig.Render(screen);
+
+    screen.Locate(10, 10);
+    screen.SetColor(c.cga, (c.cga + 1) % 8);
+    screen.Put('f');
+    EXPECT_EQ(rig.Render(screen), "\x1b[10G\x1b[" + std::to_string(c.fgCode) + "mf")
+        << "foreground " << c.cga;
+    if (c.bgCode < 0) continue;
+    screen.Locate(10, 10);
+    screen.SetColor(c.cga, c.cga);
+    screen.Put('b');
+    EXPECT_EQ(rig.Render(screen), "\x1b[10G\x1b[" + std::to_string(c.bgCode) + "mb")
+        << "background " << c.cga;
+    EXPECT_EQ(rig.terminal.Differences(screen.Cells()), "") << c.cga;
+  }
+}
+
+TEST(TerminalRenderer, BlinkGoesOnAndOffWithoutAReset) {
+  Rig rig;
+  Screen screen;
+  screen.SetColor(7, 1);
+  screen.Clear();
+  rig.Render(screen);
+  screen.Locate(2, 1);
+  screen.SetColor(4 + kBlink, 1);
+  screen.Write("AB");
+  screen.SetColor(4, 1);
+  screen.Write("C");
+  screen.SetColor(7, 1);
+  screen.Write("D");
+  EXPECT_EQ(rig.Render(screen), "\x1b[2H\x1b[31;5mAB\x1b[25mC\x1b[37mD");
+  EXPECT_EQ(rig.last.find("[0m"), std::string::npos);
+  EXPECT_EQ(rig.terminal.Differences(screen.Cells()), "");
+}
+
+TEST(TerminalRenderer, ControlPicturesAndCodeZeroNeverSendControlBytes) {
+  Rig rig;
+  Screen screen;
+  screen.Locate(1, 1);
+  for (int code = 0; code < 32; ++code) screen.Put(static_cast<std::uint8_t>(code));
+  screen.Put(127);
+  screen.Put(255);
+  rig.Render(screen);
+  for (const char c : rig.last) {
+    const auto b = static_cast<unsigned char>(c);
+    EXPECT_TRUE(b >= 0x20 ? b != 0x7F : b == 0x1B) << "byte " << int(b);
+  }
+  EXPECT_EQ(rig.terminal.Differences(screen.Cells()), "");
+  EXPECT_EQ(rig.terminal.At(1, 2).glyph, 1) << "smiling face";
+  EXPECT_EQ(rig.terminal.At(1, 33).glyph, 127) << "house";
+  EXPECT_EQ(rig.terminal.At(1, 1).glyph, ' ') << "code 0 shows as a blank";
+}
+
+// The least any renderer could send for a full draw: the glyphs, one cursor
+// move per row and a minimal colour change at each change of colours.
+std::size_t LeastFullDraw(const Screen& screen) {
+  std::size_t bytes = 0;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    bytes += 4;  // ESC [ n H
+    for (int col = 1; col <= kScreenCols; ++col) {
+      const Cell& cell = screen.At(row, col);
+      bytes += GlyphUtf8(cell.glyph).size();
+      const bool first = row == 1 && col == 1;
+      const Cell& before = col > 1 ? screen.At(row, col - 1) : screen.At(row - 1, kScreenCols);
+      if (first || before.fg != cell.fg || before.bg != cell.bg) bytes += 5;  // ESC [ nn m
+    }
+  }
+  return bytes;
+}
+
+TEST(TerminalRenderer, FullRedrawAfterInvalidate) {
+  Rig rig;
+  Screen screen = MenuScreen();
+  screen.Locate(24, 1);
+  screen.SetColor(14, 2);
+  for (int i = 0; i < 80; ++i) screen.Put(static_cast<std::uint8_t>(176 + i % 48));
+  screen.Locate(15, 24);
+  rig.Render(screen);
+  const std::size_t firstDraw = rig.last.size();
+  EXPECT_LE(firstDraw * 2, LeastFullDraw(screen) * 3)
+      << firstDraw << " vs " << LeastFullDraw(screen);
+
+  // After a resize the terminal is cleared; everything must come again.
+  rig.renderer.Invalidate();
+  rig.terminal = TinyTerminal{};
+  rig.Render(screen);
+  EXPECT_EQ(rig.last.size(), firstDraw);
+  EXPECT_EQ(rig.terminal.Differences(screen.Cells()), "");
+  EXPECT_TRUE(rig.terminal.CursorShown());
+  EXPECT_EQ(rig.terminal.Row(), 15);
+  EXPECT_EQ(rig.terminal.Col(), 24);
+}
+
+TEST(TerminalRenderer, KeepsTheTerminalEqualToTheModelThroughRandomEdits) {
+  std::mt19937 random(20240611);
+  const auto pick = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  Rig rig;
+  Screen screen;
+  for (int round = 0; round < 300; ++round) {
+    const int edits = pick(0, 3) == 0 ? pick(50, 400) : pick(0, 6);
+    for (int i = 0; i < edits; ++i) {
+      screen.Locate(pick(1, kScreenRows), pick(1, kScreenCols));
+      // Few colours, so that neighbours often share theirs.
+      screen.SetColor(pick(0, 3) * 5 + (pick(0, 5) == 0 ? kBlink : 0), pick(0, 2));
+      const int length = pick(1, 12);
+      for (int j = 0; j < length; ++j) screen.Put(static_cast<std::uint8_t>(pick(0, 255)));
+    }
+    if (pick(0, 20) == 0) rig.renderer.Invalidate();
+    screen.Locate(pick(1, kScreenRows), pick(1, kScreenCols));
+    if (pick(0, 4) == 0) screen.Write(std::string(static_cast<std::size_t>(pick(0, 90)), 'w'));
+    rig.Render(screen);
+    ASSERT_EQ(rig.terminal.Differences(screen.Cells()), "") << "round " << round;
+    ASSERT_EQ(rig.terminal.Row(), screen.CursorRow()) << "round " << round;
+    ASSERT_EQ(rig.terminal.Col(), std::min(screen.CursorCol(), kScreenCols)) << "round " << round;
+    ASSERT_TRUE(rig.terminal.CursorShown());
+  }
+}
+
+TEST(TerminalRenderer, LastColumnNeedsAnExplicitMoveAfterwards) {
+  // Terminals disagree on where the cursor stands after the last column is
+  // written, so the renderer must not count on either.
+  Rig rig;
+  Screen screen;
+  rig.Render(screen);
+  screen.Locate(3, 79);
+  screen.Write("xy");  // wrap pending: the cursor shows at column 80
+  const std::string& sent = rig.Render(screen);
+  EXPECT_EQ(sent, "\x1b[3;79Hxy\x1b[80G");
+  screen.Write("z");  // goes to row 4, column 1
+  EXPECT_EQ(rig.Render(screen), "\x1b[4Hz");
+  EXPECT_EQ(rig.terminal.Differences(screen.Cells()), "");
+}
+
+TEST(FinalRows, KeepColoursAndDropTrailingBlanksOnBlack) {
+  Screen screen;
+  screen.Locate(1, 3);
+  screen.Write("hi");
+  screen.Locate(2, 1);
+  screen.SetColor(4 + kBlink, 1);
+  screen.Write("A");
+  screen.SetColor(7, 0);
+  screen.Write(" ");
+  screen.Locate(3, 1);
+  screen.Put(3);  // heart
+  EXPECT_EQ(RenderFinalRows(screen.Cells(), 4),
+            "\x1b[37;40;25m  hi\x1b[0m\r\n"
+            "\x1b[31;44;5mA\x1b[0m\r\n"
+            "\x1b[37;40;25m\xE2\x99\xA5\x1b[0m\r\n"
+            "\r\n");
+
+  Screen blue;
+  blue.SetColor(7, 1);
+  blue.Clear();
+  const std::string row = RenderFinalRows(blue.Cells(), 1);
+  EXPECT_EQ(row, "\x1b[37;44;25m" + std::string(80, ' ') + "\x1b[0m\r\n")
+      << "blanks on a colour are part of the picture";
+}
+
+TEST(FinalRows, LastRowIsTheLowerOfTextAndCursor) {
+  struct LastRowCase {
+    int textRow;  // 0: no text
+    int cursorRow;
+    int lastRow;
+  };
+  const LastRowCase cases[] = {
+      {17, 18, 18}, {20, 18, 20}, {0, 1, 1}, {0, 25, 25}, {25, 3, 25}, {5, 5, 5},
+  };
+  for (const auto& c : cases) {
+    Screen screen;
+    screen.SetColor(7, 1);
+    screen.Clear();  // coloured blanks are not text
+    if (c.textRow > 0) {
+      screen.Locate(c.textRow, 40);
+      screen.Write("x");
+    }
+    EXPECT_EQ(FinalLastRow(screen.Cells(), c.cursorRow), c.lastRow)
+        << c.textRow << " " << c.cursorRow;
+  }
+}
+
+TEST(SizeNotice, FitsTheWindowAndGivesItsSize) {
+  struct NoticeCase {
+    int cols;
+    int rows;
+  };
+  const NoticeCase cases[] = {{60, 20}, {79, 25}, {20, 10}, {80, 3}, {8, 40}, {200, 24}};
+  for (const auto& c : cases) {
+    const std::string notice = RenderSizeNotice(c.cols, c.rows);
+    ASSERT_EQ(notice.rfind("\x1b[0m\x1b[2J", 0), 0u);
+    // Split into the lines written after each cursor move.
+    std::vector<std::string> lines;
+    std::string text;
+    for (std::size_t i = 8; i < notice.size(); ++i) {
+      if (notice[i] == '\x1b') {
+        if (!lines.empty() || !text.empty()) lines.push_back(text);
+        text.clear();
+        i = notice.find('H', i);
+        continue;
+      }
+      text += notice[i];
+    }
+    lines.push_back(text);
+    std::string joined;
+    for (const auto& line : lines) {
+      EXPECT_LE(line.size(), static_cast<std::size_t>(c.cols)) << line;
+      joined += line + " ";
+    }
+    EXPECT_LE(lines.size(), static_cast<std::size_t>(c.rows));
+    if (c.cols >= 60) {
+      // Wide enough for every sentence to have a line of its own.
+      ASSERT_EQ(lines.size(), 3u);
+      EXPECT_EQ(lines[1], "This window has " + std::to_string(c.cols) + " columns and " +
+                              std::to_string(c.rows) + " rows.");
+    }
+    if (c.rows >= 10 && c.cols >= 20) {
+      EXPECT_NE(joined.find("at least 80 columns by 25 rows."), std::string::npos) << joined;
+      EXPECT_NE(
+          joined.find(std::to_string(c.cols) + " columns and " + std::to_string(c.rows) + " rows."),
+          std::string::npos)
+          << joined;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace odovant

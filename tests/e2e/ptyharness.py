@@ -1,0 +1,233 @@
+"""Runs the program in a pseudo-terminal and reads its screen through pyte.
+
+The screen is an independent terminal emulator, so a test sees what a user
+would see, not what the program believes it drew.
+"""
+
+import collections
+import copy
+import fcntl
+import os
+import pty
+import select
+import signal
+import struct
+import termios
+import time
+
+import pyte
+from pyte.screens import Char
+
+# ANSI colour names as pyte gives them, by ANSI number, and the CGA colour
+# number of each.
+ANSI_NAMES = ["black", "red", "green", "brown", "blue", "magenta", "cyan", "white"]
+CGA_FROM_ANSI = [0, 4, 2, 6, 1, 5, 3, 7]
+
+Cell = collections.namedtuple("Cell", Char._fields + ("blink",))
+Cell.__new__.__defaults__ = ("default", "default", False, False, False, False, False, False)
+
+# What a cell shows, in the program's terms: the glyph, the CGA foreground
+# 0-15 (None for the terminal's default), the CGA background 0-7 and blink.
+Shown = collections.namedtuple("Shown", "glyph fg bg blink")
+
+
+ALTERNATE_SCREEN = 1049
+
+
+class CgaScreen(pyte.Screen):
+    """A pyte screen that also keeps blink, tells bright colours apart and
+    has an alternate screen.
+
+    pyte drops SGR 5 and 25 and never clears its bold flag on SGR 30-37, so
+    the attributes the program uses are handled here. Mode 1049 works as in
+    xterm: entering saves the cursor and shows a clear alternate screen,
+    leaving brings back the ordinary screen and its cursor as they were.
+    """
+
+    def __init__(self, columns, lines):
+        self.ordinary = None  # (buffer, cursor) while the alternate screen shows
+        super().__init__(columns, lines)
+
+    def set_mode(self, *modes, **kwargs):
+        if kwargs.get("private") and ALTERNATE_SCREEN in modes:
+            modes = tuple(mode for mode in modes if mode != ALTERNATE_SCREEN)
+            if self.ordinary is None:
+                self.ordinary = (self.buffer, copy.copy(self.cursor))
+                self.buffer = collections.defaultdict(
+                    lambda: pyte.screens.StaticDefaultDict(self.default_char))
+                self.dirty.update(range(self.lines))
+        super().set_mode(*modes, **kwargs)
+
+    def reset_mode(self, *modes, **kwargs):
+        if kwargs.get("private") and ALTERNATE_SCREEN in modes:
+            modes = tuple(mode for mode in modes if mode != ALTERNATE_SCREEN)
+            if self.ordinary is not None:
+                self.buffer, cursor = self.ordinary
+                self.cursor.x, self.cursor.y = cursor.x, cursor.y
+                self.cursor.attrs = cursor.attrs
+                self.ordinary = None
+                self.dirty.update(range(self.lines))
+        super().reset_mode(*modes, **kwargs)
+
+    @property
+    def default_char(self):
+        return Cell(data=" ", fg="default", bg="default", reverse=pyte.modes.DECSCNM in self.mode)
+
+    def reset(self):
+        super().reset()
+        self.cursor.attrs = self.default_char
+
+    def select_graphic_rendition(self, *attrs, **_):
+        cell = self.cursor.attrs
+        for code in attrs or (0,):
+            if code == 0:
+                cell = self.default_char
+            elif 30 <= code <= 37:
+                cell = cell._replace(fg=ANSI_NAMES[code - 30], bold=False)
+            elif 90 <= code <= 97:
+                cell = cell._replace(fg=ANSI_NAMES[code - 90], bold=True)
+            elif code == 39:
+                cell = cell._replace(fg="default", bold=False)
+            elif 40 <= code <= 47:
+                cell = cell._replace(bg=ANSI_NAMES[code - 40])
+            elif code == 49:
+                cell = cell._replace(bg="default")
+            elif code == 5:
+                cell = cell._replace(blink=True)
+            elif code == 25:
+                cell = cell._replace(blink=False)
+            elif code == 1:
+                cell = cell._replace(bold=True)
+            elif code == 22:
+                cell = cell._replace(bold=False)
+            elif code == 7:
+                cell = cell._replace(reverse=True)
+            elif code == 27:
+                cell = cell._replace(reverse=False)
+        self.cursor.attrs = cell
+
+
+class PtyProgram:
+    """A program running in a pseudo-terminal of the given size.
+
+    Use it as a context manager: the child is killed at the end if it is
+    still running.
+    """
+
+    def __init__(self, argv, cwd, rows=25, cols=80, env=None):
+        self.rows = rows
+        self.cols = cols
+        self.screen = CgaScreen(cols, rows)
+        self.stream = pyte.ByteStream(self.screen)
+        self.output = bytearray()
+        self.status = None
+        environment = dict(os.environ if env is None else env)
+        environment.setdefault("TERM", "xterm")
+        size = struct.pack("HHHH", rows, cols, 0, 0)
+        pid, fd = pty.fork()
+        if pid == 0:
+            try:
+                fcntl.ioctl(0, termios.TIOCSWINSZ, size)
+                os.chdir(cwd)
+                os.execve(argv[0], argv, environment)
+            finally:
+                os._exit(127)
+        self.pid = pid
+        self.fd = fd
+        fcntl.ioctl(fd, termios.TIOCSWINSZ, size)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *_):
+        self.close()
+
+    def close(self):
+        if self.status is None:
+            try:
+                os.kill(self.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            try:
+                os.waitpid(self.pid, 0)
+            except ChildProcessError:
+                pass
+            self.status = -signal.SIGKILL
+        if self.fd >= 0:
+            os.close(self.fd)
+            self.fd = -1
+
+    def pump(self, seconds=0.0):
+        """Reads what the program writes, for up to seconds (at least once)."""
+        until = time.monotonic() + seconds
+        while True:
+            left = max(0.0, until - time.monotonic())
+            ready, _, _ = select.select([self.fd], [], [], min(left, 0.05))
+            if ready:
+                try:
+                    data = os.read(self.fd, 65536)
+                except OSError:  # EIO: the program has closed the terminal
+                    data = b""
+                if not data:
+                    return False
+                self.output.extend(data)
+                self.stream.feed(data)
+            elif time.monotonic() >= until:
+                return True
+
+    def type(self, text):
+        data = text.encode("utf-8") if isinstance(text, str) else text
+        os.write(self.fd, data)
+
+    def resize(self, rows, cols):
+        self.rows, self.cols = rows, cols
+        self.screen.resize(rows, cols)
+        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+
+    def wait_until(self, predicate, timeout=10.0):
+        """Pumps output until predicate() holds; False on a timeout."""
+        until = time.monotonic() + timeout
+        while not predicate():
+            if time.monotonic() >= until:
+                return False
+            if not self.pump(0.05) and not predicate():
+                return predicate()
+        return True
+
+    def wait_for_text(self, text, row=None, col=None, timeout=10.0):
+        """Waits until text shows at row, col (1-based), or anywhere."""
+        if row is None:
+            return self.wait_until(lambda: any(text in line for line in self.screen.display), timeout)
+        return self.wait_until(lambda: self.text_at(row, col, len(text)) == text, timeout)
+
+    def text_at(self, row, col, length):
+        line = self.screen.display[row - 1]
+        return line[col - 1:col - 1 + length]
+
+    def cell(self, row, col):
+        """The cell at row, col (1-based) in the program's colour terms."""
+        char = self.screen.buffer[row - 1][col - 1]
+        fg = None
+        if char.fg in ANSI_NAMES:
+            fg = CGA_FROM_ANSI[ANSI_NAMES.index(char.fg)] + (8 if char.bold else 0)
+        bg = CGA_FROM_ANSI[ANSI_NAMES.index(char.bg)] if char.bg in ANSI_NAMES else None
+        return Shown(char.data, fg, bg, bool(getattr(char, "blink", False)))
+
+    def cursor(self):
+        """The terminal cursor as (row, col), 1-based."""
+        return self.screen.cursor.y + 1, self.screen.cursor.x + 1
+
+    def wait_exit(self, timeout=10.0):
+        """Waits for the program to end, reading its output; returns the
+        wait status, or None on a timeout."""
+        until = time.monotonic() + timeout
+        while self.status is None:
+            self.pump(0.05)
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid == self.pid:
+                self.status = status
+                break
+            if time.monotonic() >= until:
+                return None
+        self.pump(0.1)
+        return self.status
