@@ -18,6 +18,7 @@
 #include "console/printer.h"
 #include "data/record_file.h"
 #include "data/records.h"
+#include "log/record_stream.h"
 
 // Heap bytes held while a measured pass runs, and their peak, kept by the
 // replaced global allocation functions below. Outside a measured pass they
@@ -157,12 +158,10 @@ void BM_CostRowValues(benchmark::State& state) {
   log.Open(Files().Log(count), MaintenanceRecord::kLength);
   const auto pass = [&] {
     CostRowCalculator calculator(1000.0f);
-    LogRecordRun records(log, count);
-    MaintenanceRecord record;
-    long long number = 0;
+    RecordStream records(log, count, RecordStream::Order::kOldestFirst);
     float perMile = 0;
-    while (records.Next(record, number)) {
-      const CostRow row = calculator.Add(record);
+    while (records.Next()) {
+      const CostRow row = calculator.Add(records.Record());
       perMile += row.costPerMile;
     }
     benchmark::DoNotOptimize(perMile);
@@ -190,10 +189,8 @@ void BM_CostRowsRendered(benchmark::State& state) {
   Printer printer(std::move(sink));
   const auto pass = [&] {
     CostRowCalculator calculator(1000.0f);
-    LogRecordRun records(log, count);
-    MaintenanceRecord record;
-    long long number = 0;
-    while (records.Next(record, number)) WriteCostRow(printer, calculator.Add(record));
+    RecordStream records(log, count, RecordStream::Order::kOldestFirst);
+    while (records.Next()) WriteCostRow(printer, calculator.Add(records.Record()));
   };
   for (auto _ : state) pass();
   benchmark::DoNotOptimize(counted.bytes_);

@@ -6,6 +6,7 @@
 
 #include "analysis/cost_rows.h"
 #include "app/idioms.h"
+#include "log/record_stream.h"
 
 namespace odovant {
 namespace {
@@ -113,13 +114,11 @@ Step RunCostAnalysis(Session& s) {
   con.SetColor(7, c.backColor);
 
   CostRowCalculator calculator(s.purchaseMileage);
-  LogRecordRun records(s.logFile, s.recordCount);
+  RecordStream records(s.logFile, s.recordCount, RecordStream::Order::kOldestFirst);
   int rows = 0;
   int separators = 0;
-  MaintenanceRecord record;
-  long long number = 0;
-  while (records.Next(record, number)) {
-    const CostRow row = calculator.Add(record);
+  while (records.Next()) {
+    const CostRow row = calculator.Add(records.Record());
     s.cumulativeCost = calculator.CumulativeCost();
     WriteRowStart(con, row);
     if (row.mileage == 0.0f) return StopAtZeroMileage(s);
@@ -135,7 +134,7 @@ Step RunCostAnalysis(Session& s) {
       con.SetColor(7, c.backColor);
       separators = 0;
     }
-    if (number == s.recordCount) s.lastCostRow = row;
+    if (records.Number() == s.recordCount) s.lastCostRow = row;
   }
 
   const std::string answer = con.LineInput("Print hardcopy (y/N)? ");
@@ -156,13 +155,11 @@ Step PrintCostAnalysis(Session& s) {
 
   // The screen has already met every record without a zero mileage.
   CostRowCalculator calculator(s.purchaseMileage);
-  LogRecordRun records(s.logFile, s.recordCount);
+  RecordStream records(s.logFile, s.recordCount, RecordStream::Order::kOldestFirst);
   int rows = 0;
   int separators = 0;
-  MaintenanceRecord record;
-  long long number = 0;
-  while (records.Next(record, number)) {
-    const CostRow row = calculator.Add(record);
+  while (records.Next()) {
+    const CostRow row = calculator.Add(records.Record());
     s.cumulativeCost = calculator.CumulativeCost();
     WriteCostRow(printer, row);
     if (++rows == kRowsPerSeparator) {

@@ -1,6 +1,5 @@
 #include "analysis/cost_rows.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace odovant {
@@ -27,25 +26,6 @@ CostRow CostRowCalculator::Add(const MaintenanceRecord& record) {
   row.costPerMile = perMile.value;
   row.costPerMileDefined = perMile.defined;
   return row;
-}
-
-LogRecordRun::LogRecordRun(const RecordFile& file, long long count, long long runLength)
-    : file_(file), count_(count), runLength_(std::max(1LL, runLength)) {}
-
-bool LogRecordRun::Next(MaintenanceRecord& record, long long& number) {
-  if (next_ > count_) return false;
-  if (next_ >= bufferFirst_ + buffered_) {
-    const long long length = std::min(runLength_, count_ - next_ + 1);
-    // Reuses the one buffer: the run read replaces the previous one.
-    buffer_ = file_.ReadRun(next_, length);
-    bufferFirst_ = next_;
-    buffered_ = length;
-    mostBuffered_ = std::max(mostBuffered_, buffer_.size());
-  }
-  const auto offset = static_cast<std::size_t>(next_ - bufferFirst_) * MaintenanceRecord::kLength;
-  record = MaintenanceRecord(buffer_.data() + offset);
-  number = next_++;
-  return true;
 }
 
 std::string FormatCostPerMile(CostPerMile costPerMile) {

@@ -5,7 +5,6 @@
 
 #include "app/session.h"
 #include "console/format.h"
-#include "data/record_file.h"
 #include "data/records.h"
 
 namespace odovant {
@@ -38,31 +37,6 @@ struct CostPerMile {
   bool defined = false;
 };
 CostPerMile DivideCost(float cost, float miles);
-
-// Reads the records 1 to count of a log in order, a bounded run at a time,
-// so that a log of any length is gone through in constant memory. A failing
-// read raises FileError, as every record read does.
-class LogRecordRun {
- public:
-  static constexpr long long kRunLength = 64;
-
-  LogRecordRun(const RecordFile& file, long long count, long long runLength = kRunLength);
-
-  // The next record, or false after the last one. `number` is its number.
-  bool Next(MaintenanceRecord& record, long long& number);
-  // The most record bytes held at once so far.
-  std::size_t MostBufferedBytes() const { return mostBuffered_; }
-
- private:
-  const RecordFile& file_;
-  long long count_;
-  long long runLength_;
-  long long next_ = 1;         // number of the next record to hand out
-  long long bufferFirst_ = 1;  // number of the first record in buffer_
-  long long buffered_ = 0;     // records in buffer_
-  RecordBytes buffer_;
-  std::size_t mostBuffered_ = 0;
-};
 
 // Patterns and texts of the table.
 inline constexpr std::string_view kMileagePattern = "    ####,###";

@@ -10,6 +10,7 @@
 
 #include "analysis/cost_rows.h"
 #include "console/file_error.h"
+#include "log/record_stream.h"
 #include "support/test_support.h"
 
 namespace odovant {
@@ -564,26 +565,23 @@ TEST(CurrentCost, AnythingButYesGoesToTheMenuAtOnce) {
   }
 }
 
-TEST(LogRecordRun, HandsOutEveryRecordInOrderWithBoundedBuffer) {
+// The analysis walks the log oldest first in bounded runs: every record
+// comes once, in order, across the runs' boundaries.
+TEST(CostAnalysisRecords, OldestFirstAcrossRunBoundaries) {
   TempDir dir;
-  WriteLog(1, EvenEntries(10));
+  const long long run = RecordStream::kRunLength;
+  WriteLog(1, EvenEntries(static_cast<int>(2 * run + 2)));
   RecordFile log;
   log.Open(LogFileName(1), MaintenanceRecord::kLength);
-  for (const long long runLength : {1, 3, 4, 10, 64}) {
-    for (const long long count : {1, 9, 10}) {
-      LogRecordRun run(log, count, runLength);
-      MaintenanceRecord record;
-      long long number = 0;
-      long long seen = 0;
-      while (run.Next(record, number)) {
-        ++seen;
-        EXPECT_EQ(number, seen);
-        EXPECT_EQ(record.Mileage(), 1000.0f * static_cast<float>(seen));
-      }
-      EXPECT_EQ(seen, count) << runLength;
-      EXPECT_LE(run.MostBufferedBytes(),
-                static_cast<std::size_t>(runLength) * MaintenanceRecord::kLength);
+  for (const long long count : {1LL, run - 1, run, run + 1, 2 * run + 2}) {
+    RecordStream records(log, count, RecordStream::Order::kOldestFirst);
+    long long seen = 0;
+    while (records.Next()) {
+      ++seen;
+      EXPECT_EQ(records.Number(), seen);
+      EXPECT_EQ(records.Record().Mileage(), 1000.0f * static_cast<float>(seen)) << count;
     }
+    EXPECT_EQ(seen, count);
   }
 }
 
