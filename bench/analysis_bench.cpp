@@ -5,91 +5,31 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cstdlib>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
-#include <new>
 #include <string>
 
 #include "analysis/cost_rows.h"
+#include "bench_support.h"
 #include "console/printer.h"
 #include "data/record_file.h"
 #include "data/records.h"
 #include "log/record_stream.h"
 
-// Heap bytes held while a measured pass runs, and their peak, kept by the
-// replaced global allocation functions below. Outside a measured pass they
-// only note the block's size, so the other benchmarks of this program are
-// barely touched.
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long long> liveBytes{0};
-std::atomic<long long> peakBytes{0};
-
-struct BlockHeader {
-  std::size_t size;
-  bool counted;
-};
-constexpr std::size_t kHeader = alignof(std::max_align_t);
-static_assert(sizeof(BlockHeader) <= kHeader);
-
-void* Allocate(std::size_t size) {
-  void* block = std::malloc(size + kHeader);
-  if (block == nullptr) throw std::bad_alloc();
-  const bool counted = counting.load(std::memory_order_relaxed);
-  *static_cast<BlockHeader*>(block) = {size, counted};
-  if (counted) {
-    const long long now = liveBytes += static_cast<long long>(size);
-    long long peak = peakBytes.load();
-    while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
-    }
-  }
-  return static_cast<char*>(block) + kHeader;
-}
-
-void Release(void* pointer) noexcept {
-  if (pointer == nullptr) return;
-  void* block = static_cast<char*>(pointer) - kHeader;
-  const BlockHeader header = *static_cast<BlockHeader*>(block);
-  if (header.counted) liveBytes -= static_cast<long long>(header.size);
-  std::free(block);
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-  return Allocate(size);
-}
-void* operator new[](std::size_t size) {
-  return Allocate(size);
-}
-void operator delete(void* pointer) noexcept {
-  Release(pointer);
-}
-void operator delete[](void* pointer) noexcept {
-  Release(pointer);
-}
-void operator delete(void* pointer, std::size_t) noexcept {
-  Release(pointer);
-}
-void operator delete[](void* pointer, std::size_t) noexcept {
-  Release(pointer);
-}
-
 namespace odovant {
 namespace {
 
-// The most heap bytes held at once by what `pass` allocates while it runs.
+// The most heap bytes held at once above what was held before `pass` ran
+// (the process's allocations are counted by the benchmark support).
 template <typename Pass>
 long long PeakHeapOf(Pass pass) {
-  liveBytes = 0;
-  peakBytes = 0;
-  counting = true;
+  const std::int64_t before = bench::HeapInUse();
+  bench::ResetHeapPeak();
   pass();
-  counting = false;
-  return peakBytes.load();
+  return bench::HeapPeak() - before;
 }
 
 // A temporary directory holding one log file per size asked for, removed at

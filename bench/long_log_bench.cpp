@@ -1,6 +1,7 @@
 // Logs of 100 to 100,000 records: the history viewer's first page, the whole
-// viewer and the printed history, each against a plain sequential read of
-// the same log file in the same run.
+// viewer, the printed history, the cost analysis screen and the printed cost
+// analysis, each against a plain sequential read of the same log file in the
+// same run.
 //
 // Counters:
 //   records       the log's length
@@ -28,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/cost_analysis.h"
 #include "app/flow.h"
 #include "bench_support.h"
 #include "console/console.h"
@@ -290,6 +292,44 @@ void BenchPrintHistory(benchmark::State& state) {
   state.counters["terminal_kb"] = static_cast<double>(terminalBytes) / 1024.0;
 }
 
+// The cost analysis table on the screen, every page answered, up to its
+// print question.
+void BenchCostAnalysis(benchmark::State& state) {
+  LongRun run(state);
+  std::uint64_t terminalBytes = 0;
+  run.Time([&]() -> std::optional<double> {
+    OpenVehicle v([](const Screen&, long long) { return std::string(); });
+    v.AtViewerQuestions();
+    if (RunCostAnalysis(v.s) != Step::kCurrentCost) throw std::logic_error("analysis stopped");
+    terminalBytes = v.backend.BytesSent();
+    return std::nullopt;
+  });
+  run.Report();
+  state.counters["terminal_kb"] = static_cast<double>(terminalBytes) / 1024.0;
+}
+
+// The printed cost analysis, every page prompt answered, onto the printer
+// file.
+void BenchPrintCostAnalysis(benchmark::State& state) {
+  LongRun run(state);
+  std::uint64_t terminalBytes = 0;
+  run.Time([&]() -> std::optional<double> {
+    OpenVehicle v([](const Screen&, long long) { return std::string(); });
+    v.AtViewerQuestions();
+    // As the analysis screen leaves it: the table's window.
+    v.con.SetWindow(5, kScreenRows);
+    v.con.Locate(kScreenRows, 1);
+    if (PrintCostAnalysis(v.s) != Step::kCurrentCost) throw std::logic_error("printing failed");
+    v.con.Print().Close();
+    terminalBytes = v.backend.BytesSent();
+    return std::nullopt;
+  });
+  run.Report();
+  state.counters["printed_kb"] =
+      static_cast<double>(std::filesystem::file_size(kPrinterFileName)) / 1024.0;
+  state.counters["terminal_kb"] = static_cast<double>(terminalBytes) / 1024.0;
+}
+
 void LogLengths(benchmark::internal::Benchmark* b) {
   for (const long long count : {100LL, 1'000LL, 10'000LL, 100'000LL}) b->Arg(count);
 }
@@ -306,6 +346,17 @@ BENCHMARK(BenchHistoryAllPages)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 BENCHMARK(BenchPrintHistory)
+    ->Apply(LogLengths)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+BENCHMARK(BenchCostAnalysis)
+    ->Apply(LogLengths)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BenchPrintCostAnalysis)
     ->Apply(LogLengths)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

@@ -26,7 +26,8 @@ namespace odovant::bench {
 namespace {
 
 // The screen at every input of one visit: title, menu, chooser, the history
-// of 12 records (two pages, the reminder, both questions), the menu again.
+// of 12 records (two pages, the reminder, both questions), the cost analysis
+// table and its print question, the current cost question, the menu again.
 struct Visit {
   std::vector<Screen> screens;
 
@@ -46,7 +47,7 @@ const Visit& TheVisit() {
     BenchDir dir;
     WriteVehicleFiles();
     WriteBenchLog(12);
-    ScriptedBackend backend({"", "2", "1", "", "", "n", "n", "7"});
+    ScriptedBackend backend({"", "2", "1", "", "", "n", "y", "n", "n", "7"});
     Console con(backend, std::make_unique<CapturePrinterSink>());
     RunOdovant(con);
     return Visit{backend.Snapshots()};
@@ -164,17 +165,23 @@ constexpr ScreenChoice kHistoryPage1{"ENTER for more...", 1};
 constexpr ScreenChoice kHistoryPage2{"ENTER for more...", 2};
 constexpr ScreenChoice kHardCopyQuestion{"Print hard copy (y/N)?", 1};
 constexpr ScreenChoice kCostQuestion{"  Cost analysis (y/N)?", 1};
+constexpr ScreenChoice kCostTable{"Print hardcopy (y/N)?", 1};
+constexpr ScreenChoice kCurrentCostQuestion{"Figure current cost/mile (y/N)?", 1};
 
 BENCHMARK_CAPTURE(BenchFullDraw, title, kTitle);
 BENCHMARK_CAPTURE(BenchFullDraw, menu, kMenu);
 BENCHMARK_CAPTURE(BenchFullDraw, chooser, kChooser);
 BENCHMARK_CAPTURE(BenchFullDraw, history_page, kHistoryPage1);
+BENCHMARK_CAPTURE(BenchFullDraw, cost_table, kCostTable);
 BENCHMARK_CAPTURE(BenchChange, menu_after_title, kTitle, kMenu)->UseManualTime();
 BENCHMARK_CAPTURE(BenchChange, chooser_over_menu, kMenu, kChooser)->UseManualTime();
 BENCHMARK_CAPTURE(BenchChange, history_first_page, kChooser, kHistoryPage1)->UseManualTime();
 BENCHMARK_CAPTURE(BenchChange, history_next_page, kHistoryPage1, kHistoryPage2)->UseManualTime();
 BENCHMARK_CAPTURE(BenchChange, history_reminder, kHistoryPage2, kHardCopyQuestion)->UseManualTime();
 BENCHMARK_CAPTURE(BenchChange, history_next_question, kHardCopyQuestion, kCostQuestion)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(BenchChange, cost_table, kCostQuestion, kCostTable)->UseManualTime();
+BENCHMARK_CAPTURE(BenchChange, cost_next_question, kCostTable, kCurrentCostQuestion)
     ->UseManualTime();
 BENCHMARK_CAPTURE(BenchTyping, menu_first_char, kMenu, std::string("25"), 0)->UseManualTime();
 BENCHMARK_CAPTURE(BenchTyping, menu_next_char, kMenu, std::string("25"), 1)->UseManualTime();
