@@ -1,17 +1,35 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace odovant {
 
 Screen::Screen() {
   cells_.fill(Cell{' ', 7, 0});
+  std::iota(rowAt_.begin(), rowAt_.end(), std::uint8_t{0});
 }
 
 const Cell& Screen::At(int row, int col) const {
   row = std::clamp(row, 1, kScreenRows);
   col = std::clamp(col, 1, kScreenCols);
-  return cells_[(row - 1) * kScreenCols + (col - 1)];
+  return cells_[rowAt_[static_cast<std::size_t>(row - 1)] * kScreenCols + (col - 1)];
+}
+
+const CellGrid& Screen::Cells() const {
+  bool inOrder = true;
+  for (std::size_t r = 0; r < rowAt_.size(); ++r) inOrder = inOrder && rowAt_[r] == r;
+  if (!inOrder) {
+    CellGrid ordered;
+    for (std::size_t r = 0; r < rowAt_.size(); ++r) {
+      const auto from = cells_.begin() + rowAt_[r] * kScreenCols;
+      std::copy(from, from + kScreenCols,
+                ordered.begin() + static_cast<std::ptrdiff_t>(r) * kScreenCols);
+    }
+    cells_ = ordered;
+    std::iota(rowAt_.begin(), rowAt_.end(), std::uint8_t{0});
+  }
+  return cells_;
 }
 
 std::string Screen::RowText(int row) const {
@@ -68,9 +86,9 @@ void Screen::BlankRow(int row) {
 }
 
 void Screen::ScrollWindow() {
-  auto first = cells_.begin() + (top_ - 1) * kScreenCols;
-  auto last = cells_.begin() + bottom_ * kScreenCols;
-  std::move(first + kScreenCols, last, first);
+  // The top row of the window becomes its bottom row, blanked.
+  const auto first = rowAt_.begin() + (top_ - 1);
+  std::rotate(first, first + 1, rowAt_.begin() + bottom_);
   BlankRow(bottom_);
 }
 

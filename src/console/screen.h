@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,7 +22,8 @@ class Screen {
   Screen();
 
   const Cell& At(int row, int col) const;
-  const CellGrid& Cells() const { return cells_; }
+  // The cells row by row. Valid until the screen next changes.
+  const CellGrid& Cells() const;
   // The glyphs of one row as code page 437 text (80 characters).
   std::string RowText(int row) const;
 
@@ -73,12 +75,18 @@ class Screen {
   std::uint64_t Revision() const { return revision_; }
 
  private:
-  Cell& CellAt(int row, int col) { return cells_[(row - 1) * kScreenCols + (col - 1)]; }
+  Cell& CellAt(int row, int col) {
+    return cells_[rowAt_[static_cast<std::size_t>(row - 1)] * kScreenCols + (col - 1)];
+  }
   void NextRow();
   void ScrollWindow();
   void BlankRow(int row);
 
-  CellGrid cells_{};
+  // Rows are stored in any order: row r (from 1) is stored as row
+  // rowAt_[r - 1]. Scrolling the window then reorders its rows instead of
+  // moving their cells; Cells() puts them back in order when asked.
+  mutable CellGrid cells_{};
+  mutable std::array<std::uint8_t, kScreenRows> rowAt_{};
   int row_ = 1;
   int col_ = 1;
   bool wrapPending_ = false;

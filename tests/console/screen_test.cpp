@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 namespace odovant {
 namespace {
@@ -71,6 +73,65 @@ TEST(ScreenScroll, FullLastRowScrollsOnlyWhenMoreFollows) {
   s.Write("q");
   EXPECT_EQ(s.RowText(24), std::string(80, 'z'));
   EXPECT_EQ(Slice(s, 25, 1, 2), "q ");
+}
+
+// Lines written into windows that change and scroll, against a plain model
+// of rows of text; the cells read one at a time, row by row and as a whole
+// grid always agree, also when copies of the screen are taken and put back.
+TEST(ScreenScroll, ManyScrollsInChangingWindowsKeepEveryRowInPlace) {
+  std::mt19937 random(20240613);
+  const auto pick = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  Screen s;
+  std::vector<std::string> model(kScreenRows, std::string(kScreenCols, ' '));
+  int top = 1;
+  int bottom = kScreenRows;
+  int row = 1;
+  Screen saved = s;
+  std::vector<std::string> savedModel = model;
+  int savedRow = row;
+  for (int step = 0; step < 3000; ++step) {
+    if (pick(0, 40) == 0) {
+      top = pick(1, kScreenRows);
+      bottom = pick(top, kScreenRows);
+      s.SetWindow(top, bottom);
+      row = top;
+    }
+    if (pick(0, 200) == 0) {
+      saved = s;
+      savedModel = model;
+      savedRow = row;
+    } else if (pick(0, 200) == 0) {
+      s = saved;
+      model = savedModel;
+      row = savedRow;
+      top = s.WindowTop();
+      bottom = s.WindowBottom();
+    }
+    const std::string line =
+        std::to_string(step) + std::string(static_cast<std::size_t>(pick(0, 60)), 'a' + step % 26);
+    s.LocateRow(row);
+    s.Locate(row, 1);
+    s.WriteLine(line);
+    model[static_cast<std::size_t>(row - 1)].replace(0, line.size(), line);
+    if (row == bottom) {
+      model.erase(model.begin() + (top - 1));
+      model.insert(model.begin() + (bottom - 1), std::string(kScreenCols, ' '));
+    } else if (row < kScreenRows) {
+      ++row;
+    }
+    ASSERT_EQ(s.CursorRow(), row) << "step " << step;
+    if (pick(0, 10) == 0) {
+      const CellGrid& grid = s.Cells();
+      for (int r = 1; r <= kScreenRows; ++r) {
+        ASSERT_EQ(s.RowText(r), model[static_cast<std::size_t>(r - 1)]) << "step " << step;
+        for (int c = 1; c <= kScreenCols; ++c) {
+          ASSERT_EQ(grid[static_cast<std::size_t>((r - 1) * kScreenCols + c - 1)], s.At(r, c));
+        }
+      }
+    }
+  }
 }
 
 TEST(ScreenWindow, ClearBlanksOnlyTheWindowInCurrentColours) {
