@@ -79,9 +79,9 @@ void Screen::Clear() {
 }
 
 void Screen::BlankRow(int row) {
-  for (int col = 1; col <= kScreenCols; ++col) {
-    CellAt(row, col) = Cell{' ', static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)};
-  }
+  Cell* cells = &CellAt(row, 1);
+  std::fill(cells, cells + kScreenCols,
+            Cell{' ', static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)});
   ++revision_;
 }
 
@@ -118,7 +118,26 @@ void Screen::Put(std::uint8_t glyph) {
 }
 
 void Screen::Write(std::string_view cp437) {
-  for (const char c : cp437) Put(static_cast<std::uint8_t>(c));
+  // As Put, glyph by glyph, but the part that fits the row at a time.
+  const auto fg = static_cast<std::uint8_t>(fg_);
+  const auto bg = static_cast<std::uint8_t>(bg_);
+  while (!cp437.empty()) {
+    if (wrapPending_) NextRow();
+    const auto room = static_cast<std::size_t>(kScreenCols - col_ + 1);
+    const std::size_t part = std::min(room, cp437.size());
+    Cell* cells = &CellAt(row_, col_);
+    for (std::size_t i = 0; i < part; ++i) {
+      cells[i] = Cell{static_cast<std::uint8_t>(cp437[i]), fg, bg};
+    }
+    revision_ += part;
+    cp437.remove_prefix(part);
+    if (part == room) {
+      col_ = kScreenCols;
+      wrapPending_ = true;
+    } else {
+      col_ += static_cast<int>(part);
+    }
+  }
 }
 
 void Screen::WriteLine(std::string_view cp437) {
@@ -142,7 +161,14 @@ void Screen::Tab(int col) {
 }
 
 void Screen::Blanks(int count) {
-  for (int i = 0; i < count; ++i) Put(' ');
+  static constexpr std::string_view kRow =
+      "                                                                                ";
+  static_assert(kRow.size() == kScreenCols);
+  while (count > 0) {
+    const int part = std::min(count, kScreenCols);
+    Write(kRow.substr(0, static_cast<std::size_t>(part)));
+    count -= part;
+  }
 }
 
 void Screen::Restore(int row, int col, const Cell& cell) {
