@@ -2,7 +2,34 @@
 
 namespace odovant {
 
-// Not built yet: back to the main menu.
-Step RunDeletion(Session&) { return Step::kReturnPoint; }
+Step RunDeletion(Session& s) {
+  Console& con = s.con;
+  const ColorSet& c = s.colors;
+  const int slot = s.Slot();
+  // The vehicle's files are closed before anything is removed.
+  s.CloseAll();
+  s.namesFile.Open(kNamesFileName, VehicleName::kLength);
+  const std::string replacement = "undesignated vehicle #" + s.answerText;
+  const std::string name = s.ReadVehicleName(slot);
+
+  con.LocateRow(1);
+  con.SetColor(0, c.hiliteColor);
+  con.EndLine();
+  con.WriteLine("  The records filed on disk for " + name);
+  con.Locate(3, 1);
+  const std::string answer =
+      con.LineInput("are about to be destroyed.  Do you wish to continue (y/n)");
+  // Only a yes deletes; "n", "N", "no", the empty answer and any answer not
+  // on the list leave everything as it is.
+  if (answer != "y" && answer != "Y" && answer != "yes") return Step::kReturnPoint;
+
+  // The name goes first, so that a deletion that fails still leaves the slot
+  // marked as free.
+  s.namesFile.Write(slot, VehicleName::Encode(replacement));
+  s.recovery = Recovery::kFileNotFound;
+  DeleteFile(LogFileName(slot));
+  DeleteFile(SheetFileName(slot));
+  return Step::kReturnPoint;
+}
 
 }  // namespace odovant

@@ -1,14 +1,212 @@
 #include "log/history.h"
 
+#include <cmath>
+#include <limits>
+
+#include "app/idioms.h"
+#include "console/format.h"
+#include "log/record_stream.h"
+
 namespace odovant {
+namespace {
 
-// Not built yet: back to the main menu.
-Step RunHistory(Session&) { return Step::kReturnPoint; }
+constexpr std::uint8_t kDoubleLine = 205;
+constexpr std::uint8_t kUnderscore = 95;
+constexpr int kScreenPage = 5;    // records between "ENTER for more..."
+constexpr int kPrinterPage = 13;  // records between "Ready printer for next page..."
 
-// Not built yet: back to the main menu.
-Step RunCostQuestion(Session&) { return Step::kReturnPoint; }
+bool IsYes(const std::string& answer) {
+  return answer == "Y" || answer == "y" || answer == "yes";
+}
 
-// Not built yet: back to the main menu.
-Step PrintHistory(Session&) { return Step::kReturnPoint; }
+// The four screen lines of one record.
+void ShowRecord(Session& s, const MaintenanceRecord& record, long long number) {
+  Console& con = s.con;
+  const ColorSet& c = s.colors;
+  con.Write(FormatNumber("miles:####,###", record.Mileage()));
+  con.Tab(26);
+  con.WriteLine(record.Description());
+
+  con.Write(FormatText("date: \\      \\", record.ServiceDate()));
+  con.Tab(26);
+  con.Write(record.DealerName());
+  con.Tab(55);
+  con.WriteLine(record.Location());
+
+  con.SetColor(0, c.hiliteColor);
+  con.Write("record #" + PlainNumber(number));
+  con.SetColor(7, c.backColor);
+  con.Tab(26);
+  con.Write(FormatNumber("$#,###.##", record.Cost()));
+  con.Tab(38);
+  con.Write(FormatText("_#\\     \\", record.Doc1Number()));
+  con.Tab(47);
+  con.Write(record.Doc1Type());
+  con.Tab(59);
+  con.Write(FormatText("_#\\     \\", record.Doc2Number()));
+  con.Tab(70);
+  con.WriteLine(record.Doc2Type());
+
+  con.Tab(15);
+  Repeat(con, kUnderscore, 50);
+  con.EndLine();
+}
+
+// The four printed lines of one record.
+void PrintRecord(Printer& p, const MaintenanceRecord& record, long long number) {
+  p.Write(FormatNumber("miles:####,###", record.Mileage()));
+  p.Tab(26);
+  p.WriteLine(record.Description());
+
+  p.Write(FormatText("date: \\      \\", record.ServiceDate()));
+  p.Tab(26);
+  p.Write(record.DealerName());
+  p.Tab(55);
+  p.WriteLine(record.Location());
+
+  p.Write("record #" + PlainNumber(number));
+  p.Tab(26);
+  p.Write(FormatNumber("$####.##", record.Cost()));
+  p.Tab(38);
+  p.Write("#");
+  p.Write(record.Doc1Number());
+  p.Tab(46);
+  p.Write(record.Doc1Type());
+  p.Tab(59);
+  p.Write("#");
+  p.Write(record.Doc2Number());
+  p.Tab(67);
+  p.WriteLine(record.Doc2Type());
+
+  p.Tab(15);
+  p.WriteLine(std::string(50, static_cast<char>(kUnderscore)));
+}
+
+}  // namespace
+
+float NextServiceDue(float latestMileage, float serviceInterval) {
+  // The first multiple of the interval above the latest mileage, formed by
+  // repeated addition. When an addition no longer changes the sum (an
+  // interval tiny against the mileage), or the count of additions grows
+  // beyond reason, the multiple is worked out directly instead.
+  constexpr long long kMostAdditions = 1LL << 20;
+  float nextDue = serviceInterval;
+  for (long long additions = 0; latestMileage >= nextDue; ++additions) {
+    const float raised = nextDue + serviceInterval;
+    if (raised == nextDue || additions >= kMostAdditions) {
+      const double multiples =
+          std::floor(static_cast<double>(latestMileage) / serviceInterval) + 1.0;
+      float direct = static_cast<float>(multiples * serviceInterval);
+      if (!(direct > latestMileage) || !std::isfinite(direct)) {
+        direct = std::nextafter(latestMileage, std::numeric_limits<float>::infinity());
+      }
+      return direct;
+    }
+    nextDue = raised;
+  }
+  return nextDue;
+}
+
+Step RunHistory(Session& s) {
+  Console& con = s.con;
+  const ColorSet& c = s.colors;
+  const std::string name = s.ReadVehicleName(s.Slot());
+
+  SetPair(s, c.hiliteColor, 7, 7, 0);
+  con.Locate(1, 1);
+  con.Write("  Maintenance/repair history for ");
+  con.Write(name);
+  con.Write("  ");
+  con.Write(con.Today());
+  con.Write("  ");
+  con.SetColor(7, c.backColor);
+  Repeat(con, kDoubleLine, kScreenCols);
+  con.EndLine();
+  con.SetWindow(3, kScreenRows);
+
+  s.recovery = Recovery::kNoData;
+  // Fails for an empty log (there is no record 0): NoDataRecovery then.
+  s.logFile.Read(s.recordCount);
+
+  int page = 1;
+  RecordStream records(s.logFile, s.recordCount, RecordStream::Order::kNewestFirst);
+  while (records.Next()) {
+    ShowRecord(s, records.Record(), records.Number());
+    ++page;
+    if (page == kScreenPage + 1) {
+      SetPair(s, c.hiliteColor, 7, 0, 7);
+      con.LineInput("ENTER for more...");
+      page = 1;
+      con.SetColor(7, c.backColor);
+    }
+  }
+
+  if (s.menuChoice == 5) {
+    // A review for the correction: the list only.
+    s.menuChoice = 55;
+    return Step::kCorrection;
+  }
+
+  con.EndLine();
+  const float latestMileage = MaintenanceRecord(s.logFile.Read(s.recordCount)).Mileage();
+  const SheetShortView sheet = SheetShortView::Decode(s.sheetFile.Read(1));
+  s.purchaseMileage = sheet.purchaseMileage;
+  if (!(sheet.serviceInterval > 0)) {
+    con.Write("Next scheduled maintenace due at: ");
+    con.WriteLine(" (no data from VehStats file)");
+  } else {
+    const float nextDue = NextServiceDue(latestMileage, sheet.serviceInterval);
+    con.SetColor(7, c.backColor);
+    con.Write("Next scheduled maintenance due at: ");
+    SetPair(s, c.alertColor, 0, 7, 0);
+    con.Write(FormatNumber("###,###", nextDue));
+    con.SetColor(7, c.backColor, c.backColor);
+    con.WriteLine(" miles.");
+    con.EndLine();
+  }
+
+  con.Locate(kScreenRows, 1);
+  if (IsYes(con.LineInput("Print hard copy (y/N)? "))) return Step::kHistoryHardCopy;
+  return Step::kCostQuestion;
+}
+
+Step RunCostQuestion(Session& s) {
+  Console& con = s.con;
+  con.SetColor(7, s.colors.backColor);
+  con.Locate(kScreenRows, 1);
+  if (IsYes(con.LineInput("  Cost analysis (y/N)? "))) return Step::kCostAnalysis;
+  s.CloseAll();
+  return Step::kReturnPoint;
+}
+
+Step PrintHistory(Session& s) {
+  Console& con = s.con;
+  Printer& p = con.Print();
+  con.LineInput("ENTER when printer is ready...");
+  con.WriteLine("Printing Maintenance records...");
+
+  p.WriteLine(std::string(kScreenCols, '='));
+  p.Write("Maintenance/repair history for ");
+  p.Write(s.vehicleName);
+  p.Tab(70);
+  p.WriteLine(con.Today());
+  p.WriteLine(std::string(kScreenCols, '='));
+
+  int page = 0;
+  RecordStream records(s.logFile, s.recordCount, RecordStream::Order::kOldestFirst);
+  while (records.Next()) {
+    PrintRecord(p, records.Record(), records.Number());
+    ++page;
+    if (page == kPrinterPage) {
+      con.LineInput("Ready printer for next page...");
+      page = 0;
+    }
+  }
+
+  p.EndLine();
+  p.Tab(60);
+  p.WriteLine("ODOVANT 2.1 hardcopy");
+  return Step::kCostQuestion;
+}
 
 }  // namespace odovant

@@ -1,0 +1,37 @@
+#include "log/record_stream.h"
+
+#include <algorithm>
+
+namespace odovant {
+
+RecordStream::RecordStream(const RecordFile& file, long long count, Order order)
+    : file_(file), count_(count), order_(order) {}
+
+bool RecordStream::Next() {
+  long long next = 0;
+  if (order_ == Order::kNewestFirst) {
+    next = number_ == 0 ? count_ : number_ - 1;
+    if (next < 1) return false;
+  } else {
+    next = number_ + 1;
+    if (next > count_) return false;
+  }
+  if (next < runFirst_ || next >= runFirst_ + runCount_) {
+    // Read the run of records that comes next in the walking order.
+    if (order_ == Order::kNewestFirst) {
+      runFirst_ = std::max(1LL, next - kRunLength + 1);
+      runCount_ = next - runFirst_ + 1;
+    } else {
+      runFirst_ = next;
+      runCount_ = std::min(kRunLength, count_ - next + 1);
+    }
+    run_ = file_.ReadRun(runFirst_, runCount_);
+  }
+  const std::size_t offset =
+      static_cast<std::size_t>(next - runFirst_) * MaintenanceRecord::kLength;
+  record_ = MaintenanceRecord(run_.data() + offset);
+  number_ = next;
+  return true;
+}
+
+}  // namespace odovant

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "data/record_file.h"
+#include "data/records.h"
+
+namespace odovant {
+
+// Walks the records 1 to count of a log, newest or oldest first, reading a
+// bounded run of records at a time so that a long log is never held in
+// memory as a whole.
+class RecordStream {
+ public:
+  enum class Order { kNewestFirst, kOldestFirst };
+  static constexpr long long kRunLength = 64;
+
+  RecordStream(const RecordFile& file, long long count, Order order);
+
+  // Moves to the next record; false when every record has been seen.
+  bool Next();
+  long long Number() const { return number_; }
+  const MaintenanceRecord& Record() const { return record_; }
+
+ private:
+  const RecordFile& file_;
+  long long count_;
+  Order order_;
+  long long number_ = 0;  // the record last returned; 0 before the first
+  long long runFirst_ = 0;
+  long long runCount_ = 0;
+  RecordBytes run_;
+  MaintenanceRecord record_;
+};
+
+}  // namespace odovant

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "log/log_test_support.h"
+
+namespace odovant {
+namespace {
+
+using namespace testing;
+
+namespace fs = std::filesystem;
+
+// Inputs before the deletion's own: title, menu, chooser.
+constexpr std::size_t kFirst = 3;
+const std::string kQuestion = "are about to be destroyed.  Do you wish to continue (y/n)";
+
+std::string NameRecord(int slot) {
+  const auto bytes = ReadFileBytes(kNamesFileName);
+  return std::string(bytes.begin() + 33 * (slot - 1), bytes.begin() + 33 * slot);
+}
+
+TEST(Deletion, YesRemovesBothFilesAndMarksTheSlotFree) {
+  for (const std::string answer : {"y", "Y", "yes"}) {
+    TempDir dir;
+    WriteColourSettings();
+    WriteNames({"Van", "Sedan", "Family Car"});
+    WriteNumberedLog(3, 5);
+    WriteSheet(3, 3000, 0);
+    const auto run = RunProgram(Script({"4", "3", answer, "4"}));
+    const auto& snaps = run.Snapshots();
+    ASSERT_EQ(snaps.size(), kFirst + 3) << answer;
+
+    const Screen& question = snaps[kFirst];
+    EXPECT_EQ(RowText(question, 1), std::string(80, ' '));
+    EXPECT_EQ(TextAt(question, 2, 1, 65),
+              "  The records filed on disk for " + Stored("Family Car"));
+    EXPECT_EQ(TextAt(question, 3, 1, 57), kQuestion);
+    EXPECT_EQ(question.CursorRow(), 3);
+    EXPECT_EQ(question.CursorCol(), 58);
+    EXPECT_EQ(question.At(2, 1), (Cell{' ', 0, 4}));
+    EXPECT_EQ(question.At(2, 3), (Cell{'T', 0, 4}));
+    EXPECT_EQ(question.At(2, 33), (Cell{'F', 0, 4}));
+    EXPECT_EQ(question.At(3, 1), (Cell{'a', 0, 4}));
+
+    EXPECT_FALSE(fs::exists("Car3File.001")) << answer;
+    EXPECT_FALSE(fs::exists("Veh3Stat.001")) << answer;
+    EXPECT_EQ(NameRecord(3), "undesignated vehicle #3" + std::string(10, ' '));
+    EXPECT_EQ(NameRecord(2), Stored("Sedan"));
+    EXPECT_EQ(run.backend->SleptMilliseconds(), 0) << "no error pause";
+
+    // Back at the menu; the chooser (on a cleared screen) lists the new name.
+    EXPECT_TRUE(ScreenHas(snaps[kFirst + 1], "FUNCTION CHOICE"));
+    const Screen& chooser = snaps[kFirst + 2];
+    EXPECT_EQ(TextAt(chooser, 17, 36, 37), " 3. undesignated vehicle #3          ");
+    EXPECT_FALSE(ScreenHas(chooser, "FUNCTION CHOICE"));
+  }
+}
+
+TEST(Deletion, OtherAnswersChangeNothing) {
+  for (const std::string answer : {"n", "N", "no", "", "YES", "No", "delete"}) {
+    TempDir dir;
+    WriteColourSettings();
+    WriteNames({"Van", "Sedan"});
+    WriteNumberedLog(2, 3);
+    WriteSheet(2, 3000, 0);
+    const auto names = ReadFileBytes(kNamesFileName);
+    const auto log = ReadFileBytes(LogFileName(2));
+    const auto sheet = ReadFileBytes(SheetFileName(2));
+    const auto run = RunProgram(Script({"4", "2", answer}));
+    EXPECT_EQ(ReadFileBytes(kNamesFileName), names) << answer;
+    EXPECT_EQ(ReadFileBytes(LogFileName(2)), log) << answer;
+    EXPECT_EQ(ReadFileBytes(SheetFileName(2)), sheet) << answer;
+    ASSERT_EQ(run.Snapshots().size(), kFirst + 2) << answer;
+    EXPECT_TRUE(ScreenHas(run.Snapshots().back(), "FUNCTION CHOICE")) << answer;
+  }
+}
+
+TEST(Deletion, ReplacementNameTakesTheNumberAsTyped) {
+  TempDir dir;
+  WriteColourSettings();
+  WriteNames({"Van", "Sedan", "Family Car"});
+  // Vehicle 2 never had data: the chooser's two empty files go without a
+  // message. The number typed as 02 stays 02 in the name.
+  RunProgram(Script({"4", "02", "y"}));
+  EXPECT_FALSE(fs::exists("Car2File.001"));
+  EXPECT_FALSE(fs::exists("Veh2Stat.001"));
+  EXPECT_EQ(NameRecord(2), "undesignated vehicle #02" + std::string(9, ' '));
+  EXPECT_EQ(NameRecord(3), Stored("Family Car"));
+}
+
+TEST(Deletion, AfterADeletionTheVehicleHasNoData) {
+  TempDir dir;
+  WriteColourSettings();
+  WriteNames({"", "", "", "Old Wagon"});
+  WriteNumberedLog(4, 2);
+  const auto run = RunProgram(Script({"4", "4", "y", "2", "4", ""}));
+  const auto& snaps = run.Snapshots();
+  ASSERT_EQ(snaps.size(), kFirst + 5);
+  const Screen& notice = snaps[kFirst + 3];
+  EXPECT_EQ(
+      TextAt(notice, 6, 4, 55),
+      "  No data entered for " + std::string("undesignated vehicle #4") + std::string(10, ' '));
+  EXPECT_EQ(fs::file_size("Car4File.001"), 0u);
+  EXPECT_EQ(fs::file_size("Veh4Stat.001"), 0u);
+}
+
+TEST(Deletion, LogThatCannotBeRemovedShowsTheErrorAndKeepsTheSheet) {
+  for (const bool monochrome : {false, true}) {
+    TempDir dir;
+    monochrome ? WriteMonochromeSettings() : WriteColourSettings();
+    WriteNames({"Van", "Sedan", "Family Car"});
+    WriteNumberedLog(3, 5);
+    WriteSheet(3, 3000, 0);
+    // While the confirmation waits, the log is replaced by a directory that
+    // holds a file: unlink then fails (EISDIR), for root as for anyone.
+    const auto backend = RunHooked(Script({"4", "3", "y", "7"}), [](const Screen& screen) {
+      if (screen.RowText(3).rfind("are about to be destroyed.", 0) == 0) {
+        fs::remove("Car3File.001");
+        fs::create_directory("Car3File.001");
+        std::ofstream("Car3File.001/keep") << "x";
+      }
+    });
+    ASSERT_EQ(backend->PauseScreens().size(), 1u);
+    EXPECT_EQ(backend->SleptMilliseconds(), 1000);
+    const Screen& error = backend->PauseScreens()[0];
+    EXPECT_EQ(TextAt(error, 5, 1, 33), "Error occurred.  File not found. ");
+    const Cell expected = monochrome ? Cell{'E', 0, 7} : Cell{'E', 16, 4};
+    EXPECT_EQ(error.At(5, 1), expected);
+    EXPECT_EQ(error.At(5, 32).fg, expected.fg);
+    EXPECT_EQ(error.At(5, 32).bg, expected.bg);
+
+    EXPECT_EQ(NameRecord(3), "undesignated vehicle #3" + std::string(10, ' '))
+        << "the name is replaced before the files go";
+    EXPECT_TRUE(fs::exists("Veh3Stat.001")) << "the sheet is not tried after the log failed";
+    EXPECT_TRUE(fs::is_directory("Car3File.001"));
+    const auto& snaps = backend->Snapshots();
+    ASSERT_EQ(snaps.size(), kFirst + 2);
+    EXPECT_TRUE(ScreenHas(snaps.back(), "FUNCTION CHOICE"));
+    EXPECT_EQ(backend->BellsBeforeInput().back(), 2) << "the error's bell and the menu's";
+  }
+}
+
+}  // namespace
+}  // namespace odovant
