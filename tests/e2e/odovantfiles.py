@@ -119,15 +119,17 @@ SHEET_ITEMS = [
 ]
 
 
-def sheet_record(**items):
-    """A sheet record with the given items; the others blank (or 0)."""
+def sheet_record(unset=b" ", **items):
+    """A sheet record with the given items; the others 0 and their texts
+    filled with unset (blanks, or zero bytes where a never-saved sheet
+    kept them)."""
     data = b""
     for name, width, justified_right in SHEET_ITEMS:
         value = items.pop(name, None)
         if width == "number":
             data += mbf(value or 0)
         elif value is None:
-            data += b" " * width
+            data += unset * width
         else:
             data += (right if justified_right else left)(value, width)
     assert not items, "unknown items: %r" % items
