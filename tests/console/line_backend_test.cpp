@@ -28,8 +28,11 @@ std::string TypedKeys(const std::string& input) {
     if (key.kind == Kind::kEnter) {
       keys += '|';
     } else if (key.kind == Kind::kChar) {
-      keys += key.code < 128 ? std::string(1, static_cast<char>(key.code))
-                             : "<" + std::to_string(key.code) + ">";
+      if (key.code < 128) {
+        keys.push_back(static_cast<char>(key.code));
+      } else {
+        keys.append("<").append(std::to_string(key.code)).append(">");
+      }
     } else {
       keys += "<other>";
     }

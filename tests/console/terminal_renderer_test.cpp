@@ -61,7 +61,8 @@ class TinyTerminal {
         const std::uint8_t glyph = want.glyph == 0 ? ' ' : want.glyph;
         if (got.glyph != glyph || got.fg != want.Colour() || got.bg != want.bg ||
             got.blink != want.Blinking()) {
-          report += "(" + std::to_string(row) + "," + std::to_string(col) + ") ";
+          report.append("(").append(std::to_string(row)).append(",");
+          report.append(std::to_string(col)).append(") ");
         }
       }
     }

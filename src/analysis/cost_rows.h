@@ -1,0 +1,86 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/session.h"
+#include "console/format.h"
+#include "data/records.h"
+
+namespace odovant {
+
+// The running figures of the cost analysis, fed one record at a time in
+// record order. Every figure is single precision and none is rounded; only
+// the display rounds, through the patterns.
+class CostRowCalculator {
+ public:
+  explicit CostRowCalculator(float purchaseMileage) : purchaseMileage_(purchaseMileage) {}
+
+  // Adds the record's cost to the cumulative cost and works out the record's
+  // row: the miles since the previous record (since purchase for the first),
+  // the cumulative cost and the cumulative cost per mile since purchase.
+  CostRow Add(const MaintenanceRecord& record);
+
+  float CumulativeCost() const { return cumulativeCost_; }
+  float CumulativeMiles() const { return cumulativeMiles_; }
+
+ private:
+  float purchaseMileage_;
+  float cumulativeMiles_ = 0;
+  float cumulativeCost_ = 0;
+};
+
+// Cost divided by miles, or nothing (defined = false) when the miles are
+// zero or the quotient does not fit a single-precision number.
+struct CostPerMile {
+  float value = 0;
+  bool defined = false;
+};
+CostPerMile DivideCost(float cost, float miles);
+
+// Patterns and texts of the table.
+inline constexpr std::string_view kMileagePattern = "    ####,###";
+inline constexpr std::string_view kMilesPattern = "###,###";
+inline constexpr std::string_view kCostPattern = "$#####.##";
+inline constexpr std::string_view kCostPerMilePattern = "$#.######";
+// Shown in the cost-per-mile field when there is no figure (zero miles).
+inline constexpr std::string_view kNoCostPerMile = "$     n/a";
+
+// "$#.######" for a defined cost per mile, kNoCostPerMile otherwise.
+std::string FormatCostPerMile(CostPerMile costPerMile);
+
+// The 80-column title line shared by the screen and the paper.
+std::string AnalysisTitle(std::string_view vehicleName, std::string_view today);
+
+// A row of the table, written to the screen or the printer (anything with
+// Write, Tab and EndLine that follow the console's column rules).
+//   columns 1-8 date, 9-20 mileage, 26 new miles, 39 cost, 52 cumulative
+//   cost, 68 cost per mile; the row's line then ends.
+// The first part (date and mileage) is written on its own because the
+// screen checks for a zero mileage once it is shown.
+template <typename Out>
+void WriteRowStart(Out& out, const CostRow& row) {
+  out.Write(StoreText(row.serviceDate, 8, Justify::kLeft));
+  out.Write(FormatNumber(kMileagePattern, row.mileage));
+}
+
+template <typename Out>
+void WriteRowFigures(Out& out, const CostRow& row) {
+  out.Tab(26);
+  out.Write(FormatNumber(kMilesPattern, row.newMiles));
+  out.Tab(39);
+  out.Write(FormatNumber(kCostPattern, row.cost));
+  out.Tab(52);
+  out.Write(FormatNumber(kCostPattern, row.cumulativeCost));
+  out.Tab(68);
+  out.Write(FormatCostPerMile({row.costPerMile, row.costPerMileDefined}));
+  out.EndLine();
+}
+
+template <typename Out>
+void WriteCostRow(Out& out, const CostRow& row) {
+  WriteRowStart(out, row);
+  WriteRowFigures(out, row);
+}
+
+}  // namespace odovant
