@@ -54,7 +54,8 @@ class ProgramCase(unittest.TestCase):
         self.directory = os.path.join(self.holder.name, "data")
         os.mkdir(self.directory)
         # Whatever a test makes read-only, the clean-up may remove.
-        self.addCleanup(lambda: subprocess.run(["chmod", "-R", "u+rwx", self.holder.name]))
+        holder = self.holder.name
+        self.addCleanup(lambda: subprocess.run(["chmod", "-R", "u+rwx", holder]))
 
     def put(self, data):
         files.write_files(self.directory, data)
@@ -298,6 +299,28 @@ class FullDisk(ProgramCase):
                 status, screen = self.run_program(TITLE + correction + FAREWELL, set_up)
                 self.assertIn("Thanks for using  ODOVANT", screen)
                 data[log_name(1)] = OIL + mbf(14100) + TYRES[4:] + long_log[288:]
+                self.assertFiles(data, screen)
+
+    def test_saving_the_colours_and_a_name(self):
+        for way in self.ways():
+            with self.subTest(way=way):
+                # A first start: the settings file can be made, not filled.
+                self.fresh_directory()
+                set_up = self.prepare(way, {}, 0)
+                status, screen = self.run_program(["y"], set_up)
+                self.assertIn("The colour choice could not be saved", screen)
+                status, screen = self.run_program(["y"] + NOTICE_ENTER + TITLE + FAREWELL, set_up)
+                self.assertIn("Thanks for using  ODOVANT", screen)
+                self.assertFiles({files.SETTINGS: b"", files.NAMES: b""}, screen)
+
+                self.fresh_directory()
+                data = {files.SETTINGS: files.COLOUR_SET, files.NAMES: b""}
+                set_up = self.prepare(way, data, 0)
+                status, screen = self.run_program(TITLE + ["3", "1", "Saab 900"], set_up)
+                self.assertIn('Cannot write "CARNAMES.001"', screen)
+                status, screen = self.run_program(TITLE + ["3", "1", "Saab 900"] + NOTICE_ENTER
+                                                  + FAREWELL, set_up)
+                self.assertIn("Thanks for using  ODOVANT", screen)
                 self.assertFiles(data, screen)
 
     def test_printing(self):
