@@ -284,6 +284,35 @@ class PtyProgram:
         return self.status
 
 
+class Display:
+    """A second pseudo-terminal that only shows output: given to a program
+    as its standard output while it reads its keys from another one."""
+
+    def __init__(self, rows=25, cols=80):
+        self.rows, self.cols = rows, cols
+        self.screen = CgaScreen(cols, rows)
+        self.stream = pyte.ByteStream(self.screen)
+        self.output = bytearray()
+        self.fd, self.slave = os.openpty()
+        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+
+    def close(self):
+        for fd in (self.fd, self.slave):
+            if fd >= 0:
+                os.close(fd)
+        self.fd = self.slave = -1
+
+    # Reading works as for the program's own terminal.
+    pump = PtyProgram.pump
+    settle = PtyProgram.settle
+    wait_until = PtyProgram.wait_until
+    wait_for_text = PtyProgram.wait_for_text
+    text_at = PtyProgram.text_at
+    cell = PtyProgram.cell
+    cursor = PtyProgram.cursor
+    screen_text = PtyProgram.screen_text
+
+
 def fresh_terminal_modes():
     """The modes of a pseudo-terminal nobody has changed."""
     master, slave = os.openpty()

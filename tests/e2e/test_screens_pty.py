@@ -8,7 +8,6 @@ import signal
 import sys
 import tempfile
 import termios
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -207,19 +206,27 @@ class Screens(unittest.TestCase):
     def test_end_of_input_ends_cleanly_and_keeps_the_files(self):
         # With hang-ups ignored (nohup), a terminal that goes away is the end
         # of the input: the program must end by itself, not spin or hang.
-        def ignore_hangup():
-            signal.signal(signal.SIGHUP, signal.SIG_IGN)
+        # Here it draws on a second terminal, which stays, so that what it
+        # leaves there can be seen.
+        display = ptyharness.Display()
+        self.addCleanup(display.close)
 
-        program = self.start(preexec=ignore_hangup)
-        self.answer_question(program, "y")
-        self.leave_title(program)
-        program.answer("3")
-        self.assertTrue(program.wait_for_text("Which label do you wish to modify? ", row=3, col=5))
-        program.answer("2")
-        program.settle()
+        def set_up():
+            signal.signal(signal.SIGHUP, signal.SIG_IGN)
+            os.dup2(display.slave, 1)
+
+        program = self.start(preexec=set_up)
+        steps = [(QUESTION, 5, 25, "y"), (TITLE_PROMPT, 24, 27, ""),
+                 ("Choice number:", 15, 10, "3"),
+                 ("Which label do you wish to modify? ", 3, 5, "2")]
+        for text, row, col, answer in steps:
+            self.assertTrue(display.wait_for_text(text, row, col), display.screen_text())
+            display.settle()
+            program.type(answer + "\r")
+        self.assertTrue(display.wait_until(lambda: display.cursor() == (16, 40)))
         program.type("Half typed")
-        program.settle()
-        os.close(program.fd)
+        self.assertTrue(display.wait_for_text("Half typed", 16, 40))
+        os.close(program.fd)  # the keyboard's terminal hangs up
         program.fd = -1
         status = None
         for _ in range(100):
@@ -227,9 +234,14 @@ class Screens(unittest.TestCase):
             if pid:
                 program.status = status
                 break
-            time.sleep(0.05)
+            display.pump(0.05)
         self.assertIsNotNone(program.status, "the program did not end at the end of its input")
         self.assertTrue(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, status)
+        display.pump(0.2)
+        self.assertEqual(display.output.count(RESTORE), 1)
+        self.assertIsNone(display.screen.ordinary, "left on the alternate screen")
+        self.assertEqual(display.text_at(16, 37, 13), "2. Half typed")  # the last screen stays
+        self.assertEqual(files.control_problems(display.output), [])
         # The label was never finished with ENTER: nothing is written.
         self.assertEqual(files.read_files(self.directory.name),
                          {files.SETTINGS: files.COLOUR_SET, files.NAMES: b""})
