@@ -580,6 +580,32 @@ class EndOfInput(ProgramCase):
         self.assertEqual(set(found), {files.SETTINGS, files.NAMES, log_name(3), "Veh3stat.001"})
 
 
+class RandomSessions(ProgramCase):
+    """Sessions of answers drawn at random (with a fixed seed) from what
+    users type: the program must never fail, and the files must always
+    hold whole records."""
+
+    ANSWERS = (["1", "2", "3", "4", "5", "6", "D", "x", " 1", "2.0", "0", "9"] * 3
+               + ["y", "Y", "yes", "YES", "n", "N", "no", "", "", "", "e", "E", "p", "r"] * 3
+               + ["12000", "-5", "0.5", "1e38", "45,500", "3.4e38", "32767", "-32768", "11"]
+               + ["Oil", '"a, b"', '"open', "   ", "Citro\u00ebn", "Z" * 300, "\t", "1/5/91"])
+
+    def test_random_sessions(self):
+        import random
+        generator = random.Random(20240601)
+        for session in range(60):
+            with self.subTest(session=session):
+                shutil.rmtree(self.directory)
+                os.mkdir(self.directory)
+                self.put(standard_files())
+                lines = TITLE + [generator.choice(self.ANSWERS) for _ in range(800)]
+                status, screen = self.run_program(lines)
+                self.assertEqual(status, 0, screen)
+                found = self.data_files()
+                self.assertEqual(files.whole_records(found), [], screen)
+                self.assertEqual(found.get(files.SETTINGS), files.COLOUR_SET)
+
+
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
     unittest.main()

@@ -216,6 +216,45 @@ class Hostile(unittest.TestCase):
                 self.assertTrue(printed == b"" or printed.endswith(b"\n"), printed[-100:])
                 program.close()
 
+    def test_random_keys_and_resizes(self):
+        # Keys of every kind, typed fast, with the window changing size: the
+        # program keeps going, sends nothing but text and known sequences,
+        # and leaves whole records.
+        import random
+        generator = random.Random(19910315)
+        keys = ([chr(c) for c in range(32, 127)] + ["\r"] * 20 + ["\r\n", "\n", "\x7f", "\x08",
+                "\x15", "\x1b", "\x1b[A", "\x1b[15~", "\x1bOP", "\x1b[[A", "\x1b[200~",
+                "\u00eb", "\u20ac", "\u2592", "\t", "\x01", "\x04"]
+                + [b"\xff", b"\xc3", b"\xe2\x94", b"\xc0\xaf"])
+        files.write_files(self.directory.name, {files.SETTINGS: files.COLOUR_SET,
+                                                files.NAMES: name_record("Volvo 240"),
+                                                log_name(1): entry_record(1000, "1/1/91", "One")})
+        program = self.start()
+        self.step(program, 24, 27, "  Press ENTER to continue...", "")
+        sizes = [(25, 80), (24, 80), (30, 100), (25, 80)]
+        for burst in range(60):
+            if program.status is not None or not program.pump(0.02):
+                break
+            chunk = [generator.choice(keys) for _ in range(generator.randint(1, 12))]
+            for key in chunk:
+                if key in ("7",):  # "7" at the menu would end the visit early
+                    continue
+                program.type(key)
+            if burst % 15 == 14:
+                program.resize(*sizes[(burst // 15) % len(sizes)])
+        program.resize(25, 80)
+        program.settle()
+        self.assertIsNone(program.wait_exit(0.2), "the program ended by itself")
+        self.assertNotIn(b"Sanitizer", program.output)
+        self.assertEqual(files.control_problems(program.output), [])
+        program.type("\x03")
+        status = program.wait_exit()
+        self.assertTrue(status is not None and os.WIFSIGNALED(status), status)
+        self.assertEqual(program.output.count(RESTORE), 1)
+        found = files.read_files(self.directory.name)
+        found.pop(files.PRINTER, None)
+        self.assertEqual(files.whole_records(found), [])
+
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
