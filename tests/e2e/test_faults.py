@@ -4,7 +4,6 @@ input ending at any prompt. After each run every data file is compared byte
 for byte with what it must hold."""
 
 import contextlib
-import errno
 import os
 import shutil
 import stat
