@@ -1,6 +1,8 @@
 #include "console/cp437.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 namespace odovant {
@@ -88,11 +90,28 @@ std::optional<std::uint8_t> Cp437FromCodePoint(char32_t cp) {
   return it->second;
 }
 
+// Whether eight bytes are all printable ASCII (0x20 to 0x7E).
+bool AllPrintable(std::uint64_t bytes) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  const std::uint64_t below = (bytes - 0x20 * kOnes) & ~bytes;  // a high bit where < 0x20
+  const std::uint64_t del = bytes ^ (0x7F * kOnes);
+  const std::uint64_t isDel = (del - kOnes) & ~del;  // a high bit where == 0x7F
+  return ((bytes | below | isDel) & kHighs) == 0;
+}
+
 void AppendCp437AsUtf8(std::string_view cp437, std::string& out) {
   std::size_t i = 0;
   while (i < cp437.size()) {
-    // Printable ASCII is the same in both: copied a run at a time.
+    // Printable ASCII is the same in both: copied a run at a time, found
+    // eight bytes at a time.
     std::size_t end = i;
+    while (end + 8 <= cp437.size()) {
+      std::uint64_t bytes = 0;
+      std::memcpy(&bytes, cp437.data() + end, sizeof bytes);
+      if (!AllPrintable(bytes)) break;
+      end += 8;
+    }
     while (end < cp437.size() && cp437[end] >= ' ' && cp437[end] < '\x7F') ++end;
     out.append(cp437.substr(i, end - i));
     if (end == cp437.size()) break;
