@@ -132,9 +132,9 @@ int TerminalRenderer::CellsToDraw(const CellGrid& cells, int row) const {
   return count;
 }
 
-bool TerminalRenderer::ScrollIfShorter(const CellGrid& cells,
-                                       const std::array<int, kScreenRows + 1>& inPlace,
-                                       std::string& out) {
+int TerminalRenderer::ScrollIfShorter(const CellGrid& cells,
+                                      const std::array<int, kScreenRows + 1>& inPlace,
+                                      std::string& out) {
   // Rows are compared as a whole through a digest of their cells.
   std::array<std::uint64_t, kScreenRows + 1> wanted{};
   for (int row = 1; row <= kScreenRows; ++row) {
@@ -179,14 +179,14 @@ bool TerminalRenderer::ScrollIfShorter(const CellGrid& cells,
       }
     }
   }
-  if (bestBy == 0) return false;
+  if (bestBy == 0) return 0;
   // A digest match is only relied on once the cells agree.
   for (int row = bestTop; row <= kScreenRows - bestBy; ++row) {
     if (!matches(row, row + bestBy)) continue;
     for (int col = 1; col <= kScreenCols; ++col) {
       if (!LooksSame(cells[static_cast<std::size_t>(Index(row, col))],
                      shown_[static_cast<std::size_t>(Index(row + bestBy, col))])) {
-        return false;
+        return 0;
       }
     }
   }
@@ -208,7 +208,7 @@ bool TerminalRenderer::ScrollIfShorter(const CellGrid& cells,
   // Terminals differ on the column the cursor is left in.
   termRow_ = 0;
   termCol_ = 0;
-  return true;
+  return bestTop;
 }
 
 void TerminalRenderer::MoveTo(int row, int col, std::string& out) {
@@ -268,8 +268,16 @@ void TerminalRenderer::Render(const CellGrid& cells, int cursorRow, int cursorCo
     cursorShown_ = false;
   }
   const bool anyKnown = std::find(rowKnown_.begin() + 1, rowKnown_.end(), true) != rowKnown_.end();
-  if (changedRows > 1 && anyKnown && ScrollIfShorter(cells, toDraw, out)) {
-    changedRows = countChangedRows();
+  if (changedRows > 1 && anyKnown) {
+    if (const int moved = ScrollIfShorter(cells, toDraw, out); moved > 0) {
+      // Only the rows from the moved ones down have changed.
+      for (int row = moved; row <= kScreenRows; ++row) {
+        const auto r = static_cast<std::size_t>(row);
+        const bool had = toDraw[r] > 0;
+        toDraw[r] = CellsToDraw(cells, row);
+        changedRows += (toDraw[r] > 0 ? 1 : 0) - (had ? 1 : 0);
+      }
+    }
   }
   if (changedRows > 0) {
     // Room for the longest form of every cell, so that appending never

@@ -55,9 +55,10 @@ class TerminalRenderer {
   // When the bottom part of the picture has moved up by whole rows (text
   // scrolling in a window that reaches the last row), has the terminal move
   // those rows itself, which is far shorter than drawing them again. inPlace
-  // holds CellsToDraw of each row. True when rows were moved.
-  bool ScrollIfShorter(const CellGrid& cells, const std::array<int, kScreenRows + 1>& inPlace,
-                       std::string& out);
+  // holds CellsToDraw of each row. Returns the first row moved, 0 when none
+  // was.
+  int ScrollIfShorter(const CellGrid& cells, const std::array<int, kScreenRows + 1>& inPlace,
+                      std::string& out);
   // Brings the terminal's cursor to row, col, either by a cursor move or,
   // when it is shorter, by writing again the unchanged cells in between.
   void MoveTo(int row, int col, std::string& out);
