@@ -15,7 +15,7 @@
              (keys from a pipe): the history viewer alone, and with the
              printed history, the cost analysis screen and the printed cost
              analysis added; the time each report adds, the process's peak
-             memory, beside reading the same log file sequentially
+             resident memory, beside reading the same log file sequentially
 
 Usage: run_whole_program.py [--program build/odovant] [--runs 15] [--json out.json]
 
@@ -26,7 +26,6 @@ import argparse
 import json
 import os
 import pty
-import resource
 import select
 import shutil
 import signal
@@ -282,12 +281,11 @@ def measure_terminal(program):
         recorder.step("title screen (first screen, full draw)", lambda: None, full=True)
         recorder.step("menu after the title", lambda: p.type("\r"))
 
-        def redraw():
-            p.resize(26, 81)
-            recorder.settle()
-            p.resize(25, 80)
-
-        recorder.step("menu, full redraw after a resize", redraw, full=True)
+        # A resize makes the program draw everything again; the window is
+        # grown first (not counted) and brought back.
+        p.resize(26, 81)
+        recorder.settle()
+        recorder.step("menu, full redraw after a resize", lambda: p.resize(25, 80), full=True)
         recorder.step("typed '2', first character at the menu prompt", lambda: p.type("2"))
         recorder.step("ENTER: the chooser over the menu", lambda: p.type("\r"))
         recorder.step("typed '1', first character at the chooser", lambda: p.type("1"))
@@ -363,8 +361,9 @@ def measure_first_page(program, runs):
 
 # ---------------------------------------------------------------- long logs
 
-def visit_lines(records, hard_copy, analysis, printed):
-    """The typed lines of a visit to vehicle 1's reports, ending the program."""
+def visit_lines(records, hard_copy, analysis, printed, end=True):
+    """The typed lines of a visit to vehicle 1's reports, then "7" at the
+    menu to end the program (or nothing: the program waits at the menu)."""
     lines = ["", "2", "1"]
     lines += [""] * (records // 5)                    # ENTER for more...
     lines.append("y" if hard_copy else "n")           # Print hard copy (y/N)?
@@ -377,12 +376,13 @@ def visit_lines(records, hard_copy, analysis, printed):
         if printed:
             lines += [""] * (1 + records // 36)       # printer ready, page prompts
         lines.append("n")                             # Figure current cost/mile (y/N)?
-    lines.append("7")
+    if end:
+        lines.append("7")
     return "\n".join(lines) + "\n"
 
 
 def run_visit(program, directory, keys):
-    """One whole process fed from a pipe: wall seconds and peak memory (KiB)."""
+    """One whole process fed from a pipe: its wall seconds."""
     printed = os.path.join(directory, "Odovant.PRN")
     if os.path.exists(printed):
         os.remove(printed)
@@ -392,15 +392,44 @@ def run_visit(program, directory, keys):
                                    stdout=final)
         process.stdin.write(keys.encode("ascii"))
         process.stdin.close()
-        _, status, usage = os.wait4(process.pid, 0)
+        status = process.wait()
         seconds = time.monotonic() - start
-        process.returncode = status
         final.seek(0)
         screen = final.read().decode("utf-8", "replace")
     # The visit must have gone through every prompt to the farewell.
     if status != 0 or "Thanks for using" not in screen:
         raise RuntimeError("the visit did not end at the farewell:\n" + screen)
-    return seconds, usage.ru_maxrss
+    return seconds
+
+
+def peak_memory_kib(program, directory, keys):
+    """The most memory (resident set, KiB) the process has held once it has
+    gone through `keys` and waits at the menu. The kernel's high-water mark
+    of the program itself (VmHWM) is read then; the rusage figure would
+    include the memory of the Python process it was started from."""
+    process = subprocess.Popen([program], cwd=directory, stdin=subprocess.PIPE,
+                               stdout=subprocess.DEVNULL)
+    try:
+        process.stdin.write(keys.encode("ascii"))
+        process.stdin.flush()
+        pipe = process.stdin.fileno()
+        until = time.monotonic() + 60
+        while time.monotonic() < until:
+            waiting = struct.unpack("i", fcntl.ioctl(pipe, termios.FIONREAD, b"\0" * 4))[0]
+            with open("/proc/%d/stat" % process.pid) as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+            if waiting == 0 and state == "S":
+                break
+            time.sleep(0.01)
+        with open("/proc/%d/status" % process.pid) as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    peak = int(line.split()[1])
+        process.stdin.write(b"7\n")
+        process.stdin.close()
+    finally:
+        process.wait()
+    return peak
 
 
 def raw_read_seconds(path):
@@ -433,8 +462,9 @@ def measure_long_logs(program, runs):
                 keys = visit_lines(count, *flags)
                 samples = [run_visit(program, directory, keys) for _ in range(runs)]
                 figures[name] = {
-                    "seconds": statistics.median(s for s, _ in samples),
-                    "peak_rss_kib": max(m for _, m in samples),
+                    "seconds": statistics.median(samples),
+                    "peak_rss_kib": peak_memory_kib(program, directory,
+                                                    visit_lines(count, *flags, end=False)),
                 }
             base = figures["viewer only"]["seconds"]
             added = {
@@ -521,7 +551,7 @@ def main():
     if "first_page" in wanted:
         results["first_page"] = measure_first_page(program, max(3, args.runs // 3))
     if "long_logs" in wanted:
-        results["long_logs"] = measure_long_logs(program, max(1, args.runs // 5))
+        results["long_logs"] = measure_long_logs(program, max(3, args.runs // 3))
     report(results)
     if args.json:
         with open(args.json, "w") as f:
