@@ -170,7 +170,8 @@ int FinalLastRow(const CellGrid& cells, int cursorRow) {
   int last = std::clamp(cursorRow, 1, kScreenRows);
   for (int row = kScreenRows; row > last; --row) {
     for (int col = 1; col <= kScreenCols; ++col) {
-      if (Visible(cells[static_cast<std::size_t>(Index(row, col))].glyph) != ' ') return row;
+      const Cell& cell = cells[static_cast<std::size_t>(Index(row, col))];
+      if (Visible(cell.glyph) != ' ' || cell.bg != 0) return row;
     }
   }
   return last;
@@ -195,6 +196,25 @@ std::string RenderFinalRows(const CellGrid& cells, int lastRow, std::string_view
     if (attributes) out += "\x1b[0m";
     out += lineEnd;
   }
+  return out;
+}
+
+std::string RenderFinalScreen(const CellGrid& cells, int cursorRow, int cursorCol,
+                              std::string_view lineEnd) {
+  cursorRow = std::clamp(cursorRow, 1, kScreenRows);
+  cursorCol = std::clamp(cursorCol, 1, kScreenCols);
+  const int lastRow = FinalLastRow(cells, cursorRow);
+  std::string out = RenderFinalRows(cells, lastRow, lineEnd);
+  // No line end after the last row: on a terminal of 25 rows a line end there
+  // would scroll the top row away.
+  out.resize(out.size() - lineEnd.size());
+  out += '\r';
+  if (lastRow > cursorRow) {
+    out += "\x1b[";
+    AppendNumber(lastRow - cursorRow, out);
+    out += 'A';
+  }
+  if (cursorCol != 1) AppendColumnMove(cursorCol, out);
   return out;
 }
 

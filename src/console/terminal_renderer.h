@@ -70,9 +70,18 @@ class TerminalRenderer {
 // Trailing blanks on black are left out.
 std::string RenderFinalRows(const CellGrid& cells, int lastRow, std::string_view lineEnd = "\r\n");
 
-// The row the final screen is written down to: the last row holding a
-// visible glyph, or the cursor's row when that is lower.
+// The row the final screen is written down to: the last row holding more
+// than blanks on black (a visible glyph, or a coloured background), or the
+// cursor's row when that is lower.
 int FinalLastRow(const CellGrid& cells, int cursorRow);
+
+// The final screen for the ordinary screen: the rows down to FinalLastRow,
+// separated by lineEnd, then the cursor moved back up to where the model's
+// cursor stands (cursorCol 81, a pending wrap, counts as 80). Whatever runs
+// next on the terminal goes on from the program's cursor, as it would on the
+// screen the program drew.
+std::string RenderFinalScreen(const CellGrid& cells, int cursorRow, int cursorCol,
+                              std::string_view lineEnd = "\r\n");
 
 // Clears a terminal of cols by rows that is too small for the screen and
 // asks for a larger window, giving the present size. The words are wrapped to

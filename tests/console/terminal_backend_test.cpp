@@ -345,12 +345,12 @@ TEST(TerminalBackend, EchoAndFinishLeaveTheLastScreenVisible) {
   const auto restore = after.find(kRestore);
   ASSERT_NE(restore, std::string::npos) << after;
   EXPECT_EQ(Count(after, kRestore), 1u);
-  // Rows 1 to 3 go again onto the ordinary screen, so the shell goes on at
-  // row 4, below the cursor's row.
+  // Rows 1 to 3 go again onto the ordinary screen, and the cursor goes back
+  // to where the program left it: row 3, column 8, after the text.
   EXPECT_EQ(after.substr(restore + kRestore.size()),
             "\x1b[37;40;25mREADY\x1b[0m\r\n"
             "\r\n"
-            "\x1b[37;40;25ma\xC3\xAB*DONE\x1b[0m\r\n");
+            "\x1b[37;40;25ma\xC3\xAB*DONE\x1b[0m\r\x1b[8G");
   ExpectModeRestored(child, "after Finish");
 }
 

@@ -464,25 +464,71 @@ TEST(FinalRows, KeepColoursAndDropTrailingBlanksOnBlack) {
       << "blanks on a colour are part of the picture";
 }
 
-TEST(FinalRows, LastRowIsTheLowerOfTextAndCursor) {
+TEST(FinalRows, LastRowIsTheLowerOfTextColourAndCursor) {
   struct LastRowCase {
-    int textRow;  // 0: no text
+    int textRow;    // 0: no text
+    int colourRow;  // 0: no blank on a colour
     int cursorRow;
     int lastRow;
   };
   const LastRowCase cases[] = {
-      {17, 18, 18}, {20, 18, 20}, {0, 1, 1}, {0, 25, 25}, {25, 3, 25}, {5, 5, 5},
+      {17, 0, 18, 18}, {20, 0, 18, 20}, {0, 0, 1, 1},    {0, 0, 25, 25},
+      {25, 0, 3, 25},  {5, 0, 5, 5},    {0, 25, 18, 25}, {17, 21, 18, 21},
   };
   for (const auto& c : cases) {
     Screen screen;
-    screen.SetColor(7, 1);
-    screen.Clear();  // coloured blanks are not text
     if (c.textRow > 0) {
       screen.Locate(c.textRow, 40);
       screen.Write("x");
     }
+    if (c.colourRow > 0) {
+      screen.SetColor(7, 1);
+      screen.Locate(c.colourRow, 80);
+      screen.Write(" ");  // a blank on blue is part of the picture
+    }
     EXPECT_EQ(FinalLastRow(screen.Cells(), c.cursorRow), c.lastRow)
-        << c.textRow << " " << c.cursorRow;
+        << c.textRow << " " << c.colourRow << " " << c.cursorRow;
+  }
+}
+
+TEST(FinalRows, FinalScreenLeavesTheCursorWhereTheModelHasIt) {
+  // The farewell: a blue screen, text down to row 17, the cursor at row 18,
+  // column 1. All 25 rows are written, without a line end after the last, and
+  // the cursor goes back up 7 rows.
+  Screen farewell;
+  farewell.SetColor(7, 1);
+  farewell.Clear();
+  farewell.Locate(17, 14);
+  farewell.WriteLine("Thanks");
+  const std::string out = RenderFinalScreen(farewell.Cells(), 18, 1);
+  const std::string blueRow = "\x1b[37;44;25m" + std::string(80, ' ') + "\x1b[0m";
+  ASSERT_GE(out.size(), blueRow.size() + 5);
+  EXPECT_EQ(out.substr(out.size() - blueRow.size() - 5), blueRow + "\r\x1b[7A");
+  std::size_t lineEnds = 0;
+  for (std::size_t at = out.find("\r\n"); at != std::string::npos; at = out.find("\r\n", at + 1))
+    ++lineEnds;
+  EXPECT_EQ(lineEnds, 24u);
+
+  struct CursorCase {
+    int textRow;
+    int cursorRow;
+    int cursorCol;
+    const char* tail;
+  };
+  const CursorCase cases[] = {
+      {3, 3, 1, "x\x1b[0m\r"},           // on the last row written, column 1
+      {3, 3, 41, "x\x1b[0m\r\x1b[41G"},  // after the text on that row
+      {3, 5, 81, "\r\x1b[80G"},          // a pending wrap stands on column 80
+      {9, 2, 10, "x\x1b[0m\r\x1b[7A\x1b[10G"},
+  };
+  for (const auto& c : cases) {
+    Screen screen;
+    screen.Locate(c.textRow, 40);
+    screen.Write("x");
+    const std::string text = RenderFinalScreen(screen.Cells(), c.cursorRow, c.cursorCol, "\n");
+    const std::string tail = c.tail;
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << c.cursorRow << "," << c.cursorCol;
   }
 }
 
