@@ -169,6 +169,8 @@ Step PrintCostAnalysis(Session& s) {
       ++separators;
     }
     if (separators == kPaperSeparatorsPerPause) {
+      // A printer that fails shows it before the page prompt is written.
+      printer.Flush();
       con.LineInput("Ready printer for next page...");
       separators = 0;
     }
@@ -177,6 +179,8 @@ Step PrintCostAnalysis(Session& s) {
   printer.EndLine();
   printer.Tab(60);
   printer.WriteLine("ODOVANT 2.1 hardcopy");
+  // A printer that fails shows it here, before the next question is written.
+  printer.Flush();
   return Step::kCurrentCost;
 }
 

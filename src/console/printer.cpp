@@ -34,12 +34,23 @@ void FilePrinterSink::Line(std::string_view cp437) {
 }
 
 void FilePrinterSink::Flush() {
+  if (buffer_.empty()) return;
+  // Where this output starts, so that a line cut off part way (a full disk)
+  // can be taken back: the file keeps only whole lines.
+  const off_t start = ::lseek(fd_, 0, SEEK_END);
   std::size_t done = 0;
   while (done < buffer_.size()) {
     const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       const int error = n < 0 ? errno : ENOSPC;
+      if (start >= 0 && done > 0) {
+        const std::size_t lastEnd = buffer_.rfind('\n', done - 1);
+        const std::size_t whole = lastEnd == std::string::npos ? 0 : lastEnd + 1;
+        if (whole < done && ::ftruncate(fd_, start + static_cast<off_t>(whole)) != 0) {
+          // Nothing more can be done; the failure below is still reported.
+        }
+      }
       buffer_.clear();
       throw FileError(name_, FileOp::kPrint, error);
     }

@@ -87,9 +87,11 @@ void PrintRecord(Printer& p, const MaintenanceRecord& record, long long number) 
 float NextServiceDue(float latestMileage, float serviceInterval) {
   // The first multiple of the interval above the latest mileage, formed by
   // repeated addition. When an addition no longer changes the sum (an
-  // interval tiny against the mileage), or the count of additions grows
-  // beyond reason, the multiple is worked out directly instead.
-  constexpr long long kMostAdditions = 1LL << 20;
+  // interval tiny against the mileage), the multiple is worked out directly
+  // instead. An addition stops changing the sum at the latest once the sum
+  // is 2^25 intervals, which takes fewer than 1.5 * 2^25 additions, so the
+  // limit below is only a guard and never cuts the additions short.
+  constexpr long long kMostAdditions = 1LL << 26;
   float nextDue = serviceInterval;
   for (long long additions = 0; latestMileage >= nextDue; ++additions) {
     const float raised = nextDue + serviceInterval;

@@ -187,15 +187,24 @@ TEST(CostAnalysisVisit, ZeroMileageStopsAndReturnsToTheMenu) {
 }
 
 TEST(CostAnalysisVisit, PrinterFailureGoesToTheNoDataRecovery) {
-  TempDir dir;
-  PrepareVehicle(4, {{12000, "01/05/90", 100}}, 10000, 0);
-  std::filesystem::create_directory(kPrinterFileName);  // the printer cannot take output
-  const auto run = RunProgram({"", "2", "4", "n", "y", "y", "", ""});
-  const Screen* notice = run.FindSnapshot("  No data entered for " + kName);
-  ASSERT_NE(notice, nullptr);
-  EXPECT_EQ(TextAt(*notice, 6, 4, 22 + 33), "  No data entered for " + kName);
-  EXPECT_EQ(run.FindSnapshot("Figure current cost/mile (y/N)?"), nullptr);
-  EXPECT_NE(run.Snapshots().back().RowText(5).find("FUNCTION CHOICE"), std::string::npos);
+  for (const bool opens : {false, true}) {
+    SCOPED_TRACE(opens ? "printer opens, then cannot write" : "printer cannot be opened");
+    TempDir dir;
+    PrepareVehicle(4, {{12000, "01/05/90", 100}}, 10000, 0);
+    if (opens) {
+      if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+      std::filesystem::create_symlink("/dev/full", kPrinterFileName);
+    } else {
+      std::filesystem::create_directory(kPrinterFileName);
+    }
+    const auto run = RunProgram({"", "2", "4", "n", "y", "y", "", ""});
+    const Screen* notice = run.FindSnapshot("  No data entered for " + kName);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(TextAt(*notice, 6, 4, 22 + 33), "  No data entered for " + kName);
+    // The failure comes before the next question is written.
+    EXPECT_EQ(run.FindSnapshot("Figure current"), nullptr);
+    EXPECT_NE(run.Snapshots().back().RowText(5).find("FUNCTION CHOICE"), std::string::npos);
+  }
 }
 
 }  // namespace

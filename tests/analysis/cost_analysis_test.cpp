@@ -465,6 +465,41 @@ TEST(PrintedCostAnalysis, PrinterFailureReachesTheRecovery) {
   }
 }
 
+// Takes lines, then fails when they are to be delivered (a printer that
+// accepts output but cannot put it on paper).
+class FailingDeliverySink : public PrinterSink {
+ public:
+  void Line(std::string_view) override { ++pending_; }
+  void Flush() override {
+    if (pending_ > 0) throw FileError(kPrinterFileName, FileOp::kPrint, "printer not ready");
+  }
+  void Close() override {}
+
+ private:
+  int pending_ = 0;
+};
+
+TEST(PrintedCostAnalysis, FailedDeliveryIsRaisedBeforeTheNextPrompt) {
+  for (const int records : {3, 36}) {
+    SCOPED_TRACE(records);
+    TempDir dir;
+    WriteLog(1, EvenEntries(records));
+    ScriptedBackend backend({"", "", ""});
+    Console con(backend, std::make_unique<FailingDeliverySink>());
+    Session s(con);
+    s.colors = ColorSet::Colour();
+    s.logFile.Open(LogFileName(1), MaintenanceRecord::kLength);
+    s.recordCount = s.logFile.Count();
+    con.SetWindow(5, 25);
+    EXPECT_THROW(PrintCostAnalysis(s), FileError);
+    // Only the ready prompt was asked; no page prompt stands on the screen.
+    EXPECT_EQ(backend.Snapshots().size(), 1u);
+    for (int row = 5; row <= 25; ++row) {
+      EXPECT_EQ(con.RowText(row).find("Ready printer"), std::string::npos) << row;
+    }
+  }
+}
+
 // Runs the analysis of kThree (costs 600.00 in all, bought at 10,000 miles,
 // last mileage 20,000) and then the current cost with the given answers.
 struct CurrentCostVisit : Visit {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
 
 #include "console/file_error.h"
@@ -56,8 +61,7 @@ TEST(FilePrinter, AppendsUtf8LinesAndReportsAFailure) {
     again.WriteLine("second");
     again.Close();
   }
-  EXPECT_EQ(testing::ReadLines("Odovant.PRN"),
-            (std::vector<std::string>{"Citroën ═☺", "second"}));
+  EXPECT_EQ(testing::ReadLines("Odovant.PRN"), (std::vector<std::string>{"Citroën ═☺", "second"}));
 
   testing::TempDir blocked;
   std::filesystem::create_directory("Odovant.PRN");
@@ -71,6 +75,36 @@ TEST(FilePrinter, AppendsUtf8LinesAndReportsAFailure) {
     EXPECT_EQ(error.File(), "Odovant.PRN");
   }
   EXPECT_NO_THROW(printer.Close()) << "the failed line is not offered again";
+}
+
+TEST(FilePrinter, FullDiskKeepsOnlyTheWholeLines) {
+  testing::TempDir dir;
+  testing::WriteFileBytes("Odovant.PRN", {'e', 'a', 'r', 'l', 'i', 'e', 'r', '\n'});
+  // A child whose files may not grow past 20 bytes stands in for a full
+  // disk: the second line stops part way.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{20, 20};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    int code = 1;
+    try {
+      Printer printer(std::make_unique<FilePrinterSink>("Odovant.PRN"));
+      printer.WriteLine("first line");
+      printer.WriteLine("second line, too long for the disk");
+      printer.Flush();
+    } catch (const FileError& error) {
+      code = error.Op() == FileOp::kPrint ? 0 : 2;
+    }
+    _exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the failure must be reported as a printer failure";
+  EXPECT_EQ(testing::ReadLines("Odovant.PRN"), (std::vector<std::string>{"earlier", "first line"}));
+  EXPECT_EQ(std::filesystem::file_size("Odovant.PRN"), 19u) << "no part of a line is left";
 }
 
 }  // namespace

@@ -114,7 +114,9 @@ class PtyProgram:
     still running.
     """
 
-    def __init__(self, argv, cwd, rows=25, cols=80, env=None):
+    def __init__(self, argv, cwd, rows=25, cols=80, env=None, preexec=None):
+        """preexec, when given, runs in the child just before the program
+        starts (to lower its privileges or limit its file sizes, say)."""
         self.rows = rows
         self.cols = cols
         self.screen = CgaScreen(cols, rows)
@@ -129,6 +131,8 @@ class PtyProgram:
             try:
                 fcntl.ioctl(0, termios.TIOCSWINSZ, size)
                 os.chdir(cwd)
+                if preexec is not None:
+                    preexec()
                 os.execve(argv[0], argv, environment)
             finally:
                 os._exit(127)
@@ -177,7 +181,54 @@ class PtyProgram:
 
     def type(self, text):
         data = text.encode("utf-8") if isinstance(text, str) else text
-        os.write(self.fd, data)
+        # A pty takes a few kilobytes at a time; keep reading meanwhile so
+        # that the program is never stuck writing to a full terminal.
+        while data:
+            _, ready, _ = select.select([], [self.fd], [], 0.05)
+            if ready:
+                written = os.write(self.fd, data[:512])
+                data = data[written:]
+            else:
+                self.pump(0.0)
+
+    def settle(self, quiet=0.15, timeout=10.0):
+        """Reads until the program has written nothing for quiet seconds
+        (it waits for a key, or sleeps); False on a timeout."""
+        until = time.monotonic() + timeout
+        while time.monotonic() < until:
+            mark = len(self.output)
+            if not self.pump(quiet):
+                return True
+            if len(self.output) == mark:
+                return True
+        return False
+
+    def answer(self, text, prompt=None, row=None, col=None, timeout=10.0):
+        """Waits for a prompt (anywhere, or at row, col), then types text
+        and ENTER."""
+        if prompt is not None and not self.wait_for_text(prompt, row, col, timeout):
+            raise AssertionError("no %r on the screen:\n%s" % (prompt, self.screen_text()))
+        self.settle()
+        self.type(text + "\r")
+
+    def screen_text(self):
+        return "\n".join(self.screen.display)
+
+    def cells(self):
+        """Every cell of the screen, row by row, as Shown values."""
+        return [[self.cell(row, col) for col in range(1, self.cols + 1)]
+                for row in range(1, self.rows + 1)]
+
+    def terminal_modes(self):
+        """The terminal's current modes (termios attributes), read through
+        the slave side of the pseudo-terminal."""
+        request = getattr(termios, "TIOCGPTN", 0x80045430)  # Linux
+        number = struct.unpack("I", fcntl.ioctl(self.fd, request, b"\0" * 4))[0]
+        slave = os.open("/dev/pts/%d" % number, os.O_RDWR | os.O_NOCTTY)
+        try:
+            return termios.tcgetattr(slave)
+        finally:
+            os.close(slave)
 
     def resize(self, rows, cols):
         self.rows, self.cols = rows, cols
@@ -231,3 +282,61 @@ class PtyProgram:
                 return None
         self.pump(0.1)
         return self.status
+
+
+class Display:
+    """A second pseudo-terminal that only shows output: given to a program
+    as its standard output while it reads its keys from another one."""
+
+    def __init__(self, rows=25, cols=80):
+        self.rows, self.cols = rows, cols
+        self.screen = CgaScreen(cols, rows)
+        self.stream = pyte.ByteStream(self.screen)
+        self.output = bytearray()
+        self.fd, self.slave = os.openpty()
+        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+
+    def close(self):
+        for fd in (self.fd, self.slave):
+            if fd >= 0:
+                os.close(fd)
+        self.fd = self.slave = -1
+
+    # Reading works as for the program's own terminal.
+    pump = PtyProgram.pump
+    settle = PtyProgram.settle
+    wait_until = PtyProgram.wait_until
+    wait_for_text = PtyProgram.wait_for_text
+    text_at = PtyProgram.text_at
+    cell = PtyProgram.cell
+    cursor = PtyProgram.cursor
+    screen_text = PtyProgram.screen_text
+
+
+def fresh_terminal_modes():
+    """The modes of a pseudo-terminal nobody has changed."""
+    master, slave = os.openpty()
+    try:
+        return termios.tcgetattr(slave)
+    finally:
+        os.close(master)
+        os.close(slave)
+
+
+def unprivileged():
+    """A child set-up that drops root's privileges (user and group nobody),
+    so that file permissions hold; None when not running as root."""
+    if os.geteuid() != 0:
+        return None
+    user = group = 65534
+
+    def set_up():
+        os.setgroups([])
+        os.setgid(group)
+        os.setuid(user)
+    return set_up
+
+
+def unprivileged_ids():
+    """The user and group the unprivileged child runs as."""
+    return (65534, 65534) if os.geteuid() == 0 else (os.geteuid(), os.getegid())

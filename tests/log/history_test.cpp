@@ -238,10 +238,16 @@ TEST(NextServiceDue, TinyOrHugeIntervalsStillGiveAMileageAboveTheLatest) {
   EXPECT_EQ(NextServiceDue(48000, 3000), 51000);
   EXPECT_EQ(NextServiceDue(2000, 3000), 3000);
   EXPECT_EQ(NextServiceDue(-500, 3000), 3000);
-  // Repeated single-precision addition, as written: 0.1 added 1000 times.
-  float sum = 0.1f;
-  while (!(sum > 99.95f)) sum += 0.1f;
-  EXPECT_EQ(NextServiceDue(99.95f, 0.1f), sum);
+  // Repeated single-precision addition, as written, also when it takes
+  // millions of additions and drifts away from the exact multiple (0.2
+  // added about two million times ends near 400000.44, where the exact
+  // multiple would be 400000.6 and show as 400,001).
+  for (const auto& [latest, interval] :
+       {std::pair{99.95f, 0.1f}, std::pair{400000.4f, 0.2f}, std::pair{999999.0f, 0.7f}}) {
+    float sum = interval;
+    while (!(sum > latest)) sum += interval;
+    EXPECT_EQ(NextServiceDue(latest, interval), sum) << latest << " " << interval;
+  }
   // Additions that no longer change the sum.
   for (const auto& [latest, interval] :
        {std::pair{1.0e9f, 1.0f}, std::pair{3.0e7f, 0.5f}, std::pair{1.0e5f, 0.001f},
