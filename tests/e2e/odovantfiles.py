@@ -219,7 +219,7 @@ def control_problems(output):
                 j = i + 2
                 while j < len(data) and (0x30 <= data[j] <= 0x3F):
                     j += 1
-                if j < len(data) and data[j] in b"HGmJhlK":
+                if j < len(data) and data[j] in b"HGmJhlKA":
                     i = j + 1
                     continue
             problems.append("escape sequence %r at %d" % (data[i:i + 12], i))
