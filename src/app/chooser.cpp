@@ -53,14 +53,31 @@ float LeadingNumber(const std::string& text) {
   for (const char ch : text) {
     if (ch != ' ' && ch != '\t') compact.push_back(ch);
   }
+  const auto isDigit = [&compact](std::size_t at) {
+    return at < compact.size() && compact[at] >= '0' && compact[at] <= '9';
+  };
   std::size_t end = 0;
+  int digits = 0;
   if (end < compact.size() && (compact[end] == '+' || compact[end] == '-')) ++end;
-  while (end < compact.size() && compact[end] >= '0' && compact[end] <= '9') ++end;
+  for (; isDigit(end); ++end) ++digits;
   if (end < compact.size() && compact[end] == '.') {
-    ++end;
-    while (end < compact.size() && compact[end] >= '0' && compact[end] <= '9') ++end;
+    for (++end; isDigit(end); ++end) ++digits;
   }
-  return std::strtof(compact.substr(0, end).c_str(), nullptr);
+  std::string number = compact.substr(0, end);
+  // An exponent continues the number as it does for a typed figure ("2E1" is
+  // 20, "5D-1" is 0.5), once the number has a digit.
+  if (digits > 0 && end < compact.size() &&
+      (compact[end] == 'e' || compact[end] == 'E' || compact[end] == 'd' || compact[end] == 'D')) {
+    std::size_t exponent = end + 1;
+    if (exponent < compact.size() && (compact[exponent] == '+' || compact[exponent] == '-'))
+      ++exponent;
+    if (isDigit(exponent)) {
+      while (isDigit(exponent)) ++exponent;
+      number += 'e';
+      number += compact.substr(end + 1, exponent - end - 1);
+    }
+  }
+  return std::strtof(number.c_str(), nullptr);
 }
 
 Step RunChooser(Session& s) {

@@ -11,7 +11,7 @@ namespace odovant {
 Step RunChooser(Session& s);
 
 // The numeric value of an answer: its leading number, blanks ignored, 0 when
-// it has none ("2", " 2", "2.0" and "2abc" all give 2).
+// it has none ("2", " 2", "2.0" and "2abc" all give 2; "2E1" gives 20).
 float LeadingNumber(const std::string& text);
 
 }  // namespace odovant

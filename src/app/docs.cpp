@@ -21,7 +21,7 @@ const std::vector<Page>& Pages() {
            "",
            "                Automotive maintenance file for up to five vehicles",
            "",
-           "Notice:  Odovant keeps the maintenance and repair history of up to five",
+           "        Odovant keeps the maintenance and repair history of up to five",
            "    vehicles, with an identification and statistics sheet for each one.",
            "",
            "        All data is kept in files in the current directory, the one in which",

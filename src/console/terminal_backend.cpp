@@ -553,11 +553,11 @@ void TerminalBackend::Finish(const Screen& screen) {
     state.suspended = 0;
     RestoreTerminal();
   }
-  // The last screen stays on the ordinary screen, with the cursor on the
-  // row after the model's cursor row.
+  // The last screen stays on the ordinary screen, with the cursor where the
+  // program left it (row 18, column 1 after the farewell).
   const bool newlineReturns =
       (state.saved.c_oflag & OPOST) != 0 && (state.saved.c_oflag & ONLCR) != 0;
-  out_ = RenderFinalRows(cells_, FinalLastRow(cells_, cursorRow_), newlineReturns ? "\n" : "\r\n");
+  out_ = RenderFinalScreen(cells_, cursorRow_, cursorCol_, newlineReturns ? "\n" : "\r\n");
   WriteAll(outFd_, out_.data(), out_.size());
   out_.clear();
 }

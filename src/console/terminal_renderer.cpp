@@ -308,35 +308,37 @@ void TerminalRenderer::Render(const CellGrid& cells, int cursorRow, int cursorCo
   }
 }
 
-int FinalLastRow(const CellGrid& cells, int cursorRow) {
-  int last = std::clamp(cursorRow, 1, kScreenRows);
-  for (int row = kScreenRows; row > last; --row) {
-    for (int col = 1; col <= kScreenCols; ++col) {
-      if (Visible(cells[static_cast<std::size_t>(Index(row, col))].glyph) != ' ') return row;
-    }
-  }
-  return last;
-}
-
 std::string RenderFinalRows(const CellGrid& cells, int lastRow, std::string_view lineEnd) {
   std::string out;
   lastRow = std::clamp(lastRow, 0, kScreenRows);
   for (int row = 1; row <= lastRow; ++row) {
-    int width = kScreenCols;
-    while (width > 0) {
-      const Cell& cell = cells[static_cast<std::size_t>(Index(row, width))];
-      if (Visible(cell.glyph) != ' ' || cell.bg != 0) break;
-      --width;
-    }
     std::optional<TextAttributes> attributes;
-    for (int col = 1; col <= width; ++col) {
+    for (int col = 1; col <= kScreenCols; ++col) {
       const Cell& cell = cells[static_cast<std::size_t>(Index(row, col))];
       AppendSgr(attributes, TextAttributes::Of(cell), out);
       out += GlyphUtf8(cell.glyph);
     }
-    if (attributes) out += "\x1b[0m";
+    out += "\x1b[0m";
     out += lineEnd;
   }
+  return out;
+}
+
+std::string RenderFinalScreen(const CellGrid& cells, int cursorRow, int cursorCol,
+                              std::string_view lineEnd) {
+  cursorRow = std::clamp(cursorRow, 1, kScreenRows);
+  cursorCol = std::clamp(cursorCol, 1, kScreenCols);
+  std::string out = RenderFinalRows(cells, kScreenRows, lineEnd);
+  // No line end after the last row: on a terminal of 25 rows a line end there
+  // would scroll the top row away.
+  out.resize(out.size() - lineEnd.size());
+  out += '\r';
+  if (cursorRow < kScreenRows) {
+    out += "\x1b[";
+    AppendNumber(kScreenRows - cursorRow, out);
+    out += 'A';
+  }
+  if (cursorCol != 1) AppendColumnMove(cursorCol, out);
   return out;
 }
 

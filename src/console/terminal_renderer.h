@@ -79,15 +79,19 @@ class TerminalRenderer {
   std::optional<bool> cursorShown_;
 };
 
-// The final screen as text for a terminal's ordinary scrolling screen: rows
-// 1 to lastRow, each in its colours, ending with the attributes reset and
+// Rows 1 to lastRow as text for a terminal's ordinary scrolling screen:
+// every cell in its colours (blanks on black too, so the rows look as they did
+// while the program ran), each row ending with the attributes reset and
 // lineEnd (a bare LF where the terminal itself turns it into CR LF).
-// Trailing blanks on black are left out.
 std::string RenderFinalRows(const CellGrid& cells, int lastRow, std::string_view lineEnd = "\r\n");
 
-// The row the final screen is written down to: the last row holding a
-// visible glyph, or the cursor's row when that is lower.
-int FinalLastRow(const CellGrid& cells, int cursorRow);
+// The final screen for the ordinary screen: all 25 rows, separated by
+// lineEnd, then the cursor moved back up to where the model's cursor stands
+// (cursorCol 81, a pending wrap, counts as 80). Whatever runs next on the
+// terminal goes on from the program's cursor, as it would on the screen the
+// program drew.
+std::string RenderFinalScreen(const CellGrid& cells, int cursorRow, int cursorCol,
+                              std::string_view lineEnd = "\r\n");
 
 // Clears a terminal of cols by rows that is too small for the screen and
 // asks for a larger window, giving the present size. The words are wrapped to

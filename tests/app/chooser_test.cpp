@@ -88,9 +88,16 @@ TEST(Chooser, NumericValueOfTheAnswerChoosesTheVehicle) {
     EXPECT_TRUE(std::filesystem::exists("Veh2Stat.001")) << "\"" << answer << "\"";
     EXPECT_EQ(std::filesystem::file_size("Car2File.001"), 0u);
   }
-  EXPECT_EQ(LeadingNumber("  3x"), 3.0f);
-  EXPECT_EQ(LeadingNumber("x3"), 0.0f);
-  EXPECT_EQ(LeadingNumber("1 2"), 12.0f) << "blanks are ignored";
+  struct LeadingCase {
+    const char* answer;
+    float value;
+  };
+  const LeadingCase cases[] = {
+      {"  3x", 3.0f}, {"x3", 0.0f},   {"1 2", 12.0f},  // blanks are ignored
+      {"2E1", 20.0f}, {"5d-1", 0.5f}, {"4e", 4.0f},   {"3e+x", 3.0f},
+      {".5e1", 5.0f}, {"e2", 0.0f},   {"-.e1", 0.0f}, {"", 0.0f},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LeadingNumber(c.answer), c.value) << c.answer;
 }
 
 TEST(Chooser, SheetChoiceTakesOnlyTheExactDigits) {

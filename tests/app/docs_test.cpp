@@ -70,6 +70,10 @@ TEST(Docs, SevenPagesWithHeadingsPromptsAndNoScrolling) {
         if (page > 0 && !(page == 1 && row == 3)) {
           EXPECT_TRUE(KeepsParagraphLayout(TextAt(screen, row, 1, 80))) << row;
         }
+        if (page == 0) {
+          // The notice page has no heading phrase: nothing starts at column 1.
+          EXPECT_EQ(screen.At(row, 1).glyph, ' ') << row;
+        }
       }
       for (int row = 3 + layout.textRows; row <= 25; ++row) {
         const std::string expected =

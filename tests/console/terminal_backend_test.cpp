@@ -345,12 +345,15 @@ TEST(TerminalBackend, EchoAndFinishLeaveTheLastScreenVisible) {
   const auto restore = after.find(kRestore);
   ASSERT_NE(restore, std::string::npos) << after;
   EXPECT_EQ(Count(after, kRestore), 1u);
-  // Rows 1 to 3 go again onto the ordinary screen, so the shell goes on at
-  // row 4, below the cursor's row.
-  EXPECT_EQ(after.substr(restore + kRestore.size()),
-            "\x1b[37;40;25mREADY\x1b[0m\r\n"
-            "\r\n"
-            "\x1b[37;40;25ma\xC3\xAB*DONE\x1b[0m\r\n");
+  // The screen goes again onto the ordinary screen, and the cursor goes back
+  // to where the program left it: row 3, column 8, after the text.
+  const std::string black = "\x1b[37;40;25m";
+  const std::string blankRow = black + std::string(80, ' ') + "\x1b[0m";
+  std::string expected = black + "READY" + std::string(75, ' ') + "\x1b[0m\r\n" + blankRow +
+                         "\r\n" + black + "a\xC3\xAB*DONE" + std::string(73, ' ') + "\x1b[0m";
+  for (int row = 4; row <= 25; ++row) expected += "\r\n" + blankRow;
+  expected += "\r\x1b[22A\x1b[8G";
+  EXPECT_EQ(after.substr(restore + kRestore.size()), expected);
   ExpectModeRestored(child, "after Finish");
 }
 

@@ -522,7 +522,7 @@ TEST(TerminalRenderer, LastColumnNeedsAnExplicitMoveAfterwards) {
   EXPECT_EQ(rig.terminal.Differences(screen.Cells()), "");
 }
 
-TEST(FinalRows, KeepColoursAndDropTrailingBlanksOnBlack) {
+TEST(FinalRows, EveryCellInItsColours) {
   Screen screen;
   screen.Locate(1, 3);
   screen.Write("hi");
@@ -533,39 +533,48 @@ TEST(FinalRows, KeepColoursAndDropTrailingBlanksOnBlack) {
   screen.Write(" ");
   screen.Locate(3, 1);
   screen.Put(3);  // heart
-  EXPECT_EQ(RenderFinalRows(screen.Cells(), 4),
-            "\x1b[37;40;25m  hi\x1b[0m\r\n"
-            "\x1b[31;44;5mA\x1b[0m\r\n"
-            "\x1b[37;40;25m\xE2\x99\xA5\x1b[0m\r\n"
-            "\r\n");
-
-  Screen blue;
-  blue.SetColor(7, 1);
-  blue.Clear();
-  const std::string row = RenderFinalRows(blue.Cells(), 1);
-  EXPECT_EQ(row, "\x1b[37;44;25m" + std::string(80, ' ') + "\x1b[0m\r\n")
-      << "blanks on a colour are part of the picture";
+  const std::string black = "\x1b[37;40;25m";
+  EXPECT_EQ(RenderFinalRows(screen.Cells(), 3),
+            black + "  hi" + std::string(76, ' ') + "\x1b[0m\r\n" + "\x1b[31;44;5mA" + black +
+                std::string(79, ' ') + "\x1b[0m\r\n" + black + "\xE2\x99\xA5" +
+                std::string(79, ' ') + "\x1b[0m\r\n")
+      << "blanks on black are written too, as the program showed them";
 }
 
-TEST(FinalRows, LastRowIsTheLowerOfTextAndCursor) {
-  struct LastRowCase {
-    int textRow;  // 0: no text
+TEST(FinalRows, FinalScreenLeavesTheCursorWhereTheModelHasIt) {
+  // The farewell: a blue screen, text on row 17, the cursor at row 18,
+  // column 1. All 25 rows are written, without a line end after the last, and
+  // the cursor goes back up 7 rows.
+  Screen farewell;
+  farewell.SetColor(7, 1);
+  farewell.Clear();
+  farewell.Locate(17, 14);
+  farewell.WriteLine("Thanks");
+  const std::string out = RenderFinalScreen(farewell.Cells(), 18, 1);
+  const std::string blueRow = "\x1b[37;44;25m" + std::string(80, ' ') + "\x1b[0m";
+  EXPECT_EQ(out.rfind(blueRow + "\r\x1b[7A"), out.size() - blueRow.size() - 5);
+  std::size_t lineEnds = 0;
+  for (std::size_t at = out.find("\r\n"); at != std::string::npos; at = out.find("\r\n", at + 1))
+    ++lineEnds;
+  EXPECT_EQ(lineEnds, 24u);
+
+  struct CursorCase {
     int cursorRow;
-    int lastRow;
+    int cursorCol;
+    const char* tail;
   };
-  const LastRowCase cases[] = {
-      {17, 18, 18}, {20, 18, 20}, {0, 1, 1}, {0, 25, 25}, {25, 3, 25}, {5, 5, 5},
+  const CursorCase cases[] = {
+      {25, 1, "\x1b[0m\r"},                  // on the last row, column 1
+      {25, 41, "\x1b[0m\r\x1b[41G"},         // on the last row, after 40 columns
+      {5, 81, "\x1b[0m\r\x1b[20A\x1b[80G"},  // a pending wrap stands on column 80
+      {1, 10, "\x1b[0m\r\x1b[24A\x1b[10G"},
   };
   for (const auto& c : cases) {
     Screen screen;
-    screen.SetColor(7, 1);
-    screen.Clear();  // coloured blanks are not text
-    if (c.textRow > 0) {
-      screen.Locate(c.textRow, 40);
-      screen.Write("x");
-    }
-    EXPECT_EQ(FinalLastRow(screen.Cells(), c.cursorRow), c.lastRow)
-        << c.textRow << " " << c.cursorRow;
+    const std::string text = RenderFinalScreen(screen.Cells(), c.cursorRow, c.cursorCol, "\n");
+    const std::string tail = std::string(80, ' ') + c.tail;
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << c.cursorRow << "," << c.cursorCol;
   }
 }
 

@@ -209,9 +209,9 @@ def control_problems(output):
     """What in a byte stream bound for a terminal is not text, a known
     escape sequence, a bell or a line end: raw control bytes, C1 controls,
     DEL, broken UTF-8, unknown sequences. The known CSI sequences are cursor
-    positions and columns, colours, clearing, modes, deleting lines (rows
-    that scrolled are moved, not drawn again) and resetting the scroll
-    margins."""
+    positions, columns and moves up, colours, clearing, modes, deleting
+    lines (rows that scrolled are moved, not drawn again) and resetting the
+    scroll margins."""
     problems = []
     i = 0
     data = bytes(output)
@@ -222,7 +222,7 @@ def control_problems(output):
                 j = i + 2
                 while j < len(data) and (0x30 <= data[j] <= 0x3F):
                     j += 1
-                if j < len(data) and data[j] in b"HGmJhlKMr":
+                if j < len(data) and data[j] in b"HGmJhlKAMr":
                     i = j + 1
                     continue
             problems.append("escape sequence %r at %d" % (data[i:i + 12], i))

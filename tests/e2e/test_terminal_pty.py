@@ -72,8 +72,11 @@ class OnATerminal(unittest.TestCase):
         self.assertEqual(program.cell(17, 32), ptyharness.Shown("O", 4, 0, True))
         self.assertEqual(program.text_at(15, 10, 15), "Choice number:7")
         self.assertEqual(program.cell(15, 10).bg, 1, "the menu's blue background stays")
-        # The shell goes on below the program's cursor row, 18.
-        self.assertEqual(program.cursor(), (19, 1))
+        # The whole screen stays, the cleared rows below the menu blue too,
+        # and the cursor stands where the program left it: row 18, column 1.
+        self.assertEqual(program.cell(25, 80), ptyharness.Shown(" ", 7, 1, False))
+        self.assertEqual(program.cell(1, 1).bg, 1)
+        self.assertEqual(program.cursor(), (18, 1))
 
     def test_small_window_shows_a_notice_until_it_grows(self):
         program = self.start(rows=20, cols=60)
