@@ -155,7 +155,8 @@ Step PrintCostAnalysis(Session& s) {
 
   // The screen has already met every record without a zero mileage.
   CostRowCalculator calculator(s.purchaseMileage);
-  RecordStream records(s.logFile, s.recordCount, RecordStream::Order::kOldestFirst);
+  RecordStream records(s.logFile, s.recordCount, RecordStream::Order::kOldestFirst,
+                       RecordStream::kLongRunLength);
   int rows = 0;
   int separators = 0;
   while (records.Next()) {
