@@ -15,6 +15,7 @@
 namespace odovant {
 namespace {
 
+using testing::FileSizeLimit;
 using testing::ReadFileBytes;
 using testing::TempDir;
 using testing::WriteFileBytes;
@@ -114,26 +115,6 @@ TEST(RecordFile, DeleteMatchesCaseAndFailsWhenMissing) {
     EXPECT_EQ(error.Op(), FileOp::kDelete);
   }
 }
-
-// Lowers the file-size limit for the life of the object.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit limit = previous_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit previous_{};
-  void (*previousHandler_)(int) = nullptr;
-};
 
 TEST(RecordFile, FailedAppendLeavesTheFileAsItWas) {
   TempDir dir;

@@ -11,6 +11,7 @@ namespace odovant {
 namespace {
 
 using testing::ProgramRun;
+using testing::FileSizeLimit;
 using testing::ReadFileBytes;
 using testing::RunProgram;
 using testing::TempDir;
@@ -236,27 +237,6 @@ TEST(SetupNames, ColoursInEachColourSet) {
     EXPECT_EQ(another->At(16, 37), (Cell{'2', 7, back}));
   }
 }
-
-// Limits the size of files this process may write, for the life of the
-// object, so that a record write past the limit fails.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*oldHandler_)(int) = nullptr;
-};
 
 TEST(SetupNames, ARecordThatCannotBeWrittenIsReportedAndTheFileKept) {
   TempDir dir;

@@ -18,6 +18,7 @@
 namespace odovant {
 namespace {
 
+using testing::FileSizeLimit;
 using testing::ProgramRun;
 using testing::ReadFileBytes;
 using testing::ReadLines;
@@ -196,28 +197,6 @@ void ExpectColours(const Screen& screen, int row, int firstCol, int lastCol, int
     EXPECT_EQ(cell.bg, bg) << "row " << row << " col " << col;
   }
 }
-
-// A write past the limit fails (as on a full disk), also for root.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    ok_ = ::getrlimit(RLIMIT_FSIZE, &previous_) == 0;
-    rlimit limit = previous_;
-    limit.rlim_cur = bytes;
-    ok_ = ok_ && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-  }
-  ~FileSizeLimit() {
-    if (ok_) ::setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-  bool Ok() const { return ok_; }
-
- private:
-  rlimit previous_{};
-  bool ok_ = false;
-  void (*previousHandler_)(int) = nullptr;
-};
 
 TEST(SheetDisplay, FilledSheetShowsEveryLabelAndItemAtItsColumn) {
   TempDir dir;

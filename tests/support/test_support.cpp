@@ -1,8 +1,10 @@
 #include "support/test_support.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -73,6 +75,24 @@ ProgramRun RunProgram(std::vector<std::string> lines, std::string today) {
   Console con(*run.backend, std::make_unique<FilePrinterSink>(kPrinterFileName));
   run.status = RunOdovant(con);
   return run;
+}
+
+FileSizeLimit::FileSizeLimit(std::uint64_t bytes) {
+  previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{};
+  ok_ = ::getrlimit(RLIMIT_FSIZE, &limit) == 0;
+  previousLimit_ = limit.rlim_cur;
+  limit.rlim_cur = static_cast<rlim_t>(bytes);
+  ok_ = ok_ && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  rlimit limit{};
+  if (ok_ && ::getrlimit(RLIMIT_FSIZE, &limit) == 0) {
+    limit.rlim_cur = static_cast<rlim_t>(previousLimit_);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  std::signal(SIGXFSZ, previousHandler_);
 }
 
 void WriteColourSettings() {

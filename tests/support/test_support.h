@@ -45,6 +45,23 @@ struct ProgramRun {
 };
 ProgramRun RunProgram(std::vector<std::string> lines, std::string today = "03-15-1991");
 
+// Lowers the limit on the size of files this process may write, for the
+// life of the object, with SIGXFSZ ignored: a write that grows a file past
+// it fails as on a full disk, also for root.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(std::uint64_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool Ok() const { return ok_; }
+
+ private:
+  std::uint64_t previousLimit_ = 0;
+  bool ok_ = false;
+  void (*previousHandler_)(int) = nullptr;
+};
+
 // Settings files for tests.
 void WriteColourSettings();
 void WriteMonochromeSettings();
