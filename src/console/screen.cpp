@@ -82,7 +82,6 @@ void Screen::BlankRow(int row) {
   Cell* cells = &CellAt(row, 1);
   std::fill(cells, cells + kScreenCols,
             Cell{' ', static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)});
-  ++revision_;
 }
 
 void Screen::ScrollWindow() {
@@ -109,7 +108,6 @@ void Screen::NextRow() {
 void Screen::Put(std::uint8_t glyph) {
   if (wrapPending_) NextRow();
   CellAt(row_, col_) = Cell{glyph, static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)};
-  ++revision_;
   if (col_ == kScreenCols) {
     wrapPending_ = true;
   } else {
@@ -129,7 +127,6 @@ void Screen::Write(std::string_view cp437) {
     for (std::size_t i = 0; i < part; ++i) {
       cells[i] = Cell{static_cast<std::uint8_t>(cp437[i]), fg, bg};
     }
-    revision_ += part;
     cp437.remove_prefix(part);
     if (part == room) {
       col_ = kScreenCols;
@@ -174,7 +171,6 @@ void Screen::Blanks(int count) {
 void Screen::Restore(int row, int col, const Cell& cell) {
   if (row < 1 || row > kScreenRows || col < 1 || col > kScreenCols) return;
   CellAt(row, col) = cell;
-  ++revision_;
 }
 
 void Screen::RestoreCursor(const CursorState& state) {

@@ -71,9 +71,6 @@ class Screen {
   CursorState SaveCursor() const { return {row_, col_, wrapPending_}; }
   void RestoreCursor(const CursorState& state);
 
-  // Counts every change to the cells; a backend compares it to skip work.
-  std::uint64_t Revision() const { return revision_; }
-
  private:
   Cell& CellAt(int row, int col) {
     return cells_[rowAt_[static_cast<std::size_t>(row - 1)] * kScreenCols + (col - 1)];
@@ -95,7 +92,6 @@ class Screen {
   int border_ = 0;
   int top_ = 1;
   int bottom_ = kScreenRows;
-  std::uint64_t revision_ = 0;
 };
 
 }  // namespace odovant
