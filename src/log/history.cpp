@@ -19,20 +19,27 @@ bool IsYes(const std::string& answer) {
   return answer == "Y" || answer == "y" || answer == "yes";
 }
 
+// The first two lines of a record, the same on the screen and on paper:
+// mileage and description, then date, dealer and location.
+template <typename Output>
+void WriteMileageAndDateLines(Output& out, const MaintenanceRecord& record) {
+  using R = MaintenanceRecord;
+  out.Write(FormatNumber("miles:####,###", record.Mileage()));
+  out.Tab(26);
+  out.WriteLine(record.View(R::kDescription));
+  out.Write(FormatText("date: \\      \\", record.View(R::kServiceDate)));
+  out.Tab(26);
+  out.Write(record.View(R::kDealerName));
+  out.Tab(55);
+  out.WriteLine(record.View(R::kLocation));
+}
+
 // The four screen lines of one record.
 void ShowRecord(Session& s, const MaintenanceRecord& record, long long number) {
   using R = MaintenanceRecord;
   Console& con = s.con;
   const ColorSet& c = s.colors;
-  con.Write(FormatNumber("miles:####,###", record.Mileage()));
-  con.Tab(26);
-  con.WriteLine(record.View(R::kDescription));
-
-  con.Write(FormatText("date: \\      \\", record.View(R::kServiceDate)));
-  con.Tab(26);
-  con.Write(record.View(R::kDealerName));
-  con.Tab(55);
-  con.WriteLine(record.View(R::kLocation));
+  WriteMileageAndDateLines(con, record);
 
   con.SetColor(0, c.hiliteColor);
   con.Write("record #" + PlainNumber(number));
@@ -56,15 +63,7 @@ void ShowRecord(Session& s, const MaintenanceRecord& record, long long number) {
 // The four printed lines of one record.
 void PrintRecord(Printer& p, const MaintenanceRecord& record, long long number) {
   using R = MaintenanceRecord;
-  p.Write(FormatNumber("miles:####,###", record.Mileage()));
-  p.Tab(26);
-  p.WriteLine(record.View(R::kDescription));
-
-  p.Write(FormatText("date: \\      \\", record.View(R::kServiceDate)));
-  p.Tab(26);
-  p.Write(record.View(R::kDealerName));
-  p.Tab(55);
-  p.WriteLine(record.View(R::kLocation));
+  WriteMileageAndDateLines(p, record);
 
   p.Write("record #" + PlainNumber(number));
   p.Tab(26);
