@@ -12,12 +12,12 @@
 #include <memory>
 #include <string>
 
-#include "analysis/cost_rows.h"
 #include "bench_support.h"
 #include "console/printer.h"
+#include "data/cost_rows.h"
 #include "data/record_file.h"
+#include "data/record_stream.h"
 #include "data/records.h"
-#include "log/record_stream.h"
 
 namespace odovant {
 namespace {

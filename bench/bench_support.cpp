@@ -12,7 +12,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "data/record_file.h"
 
 // Every allocation of the benchmark process goes through these, so that a

@@ -4,7 +4,7 @@
 #include <cfloat>
 #include <string_view>
 
-#include "console/format.h"
+#include "base/format.h"
 
 namespace odovant {
 namespace {

@@ -30,11 +30,11 @@
 #include <vector>
 
 #include "analysis/cost_analysis.h"
-#include "app/flow.h"
 #include "bench_support.h"
 #include "console/console.h"
 #include "console/printer.h"
 #include "log/history.h"
+#include "program/flow.h"
 
 namespace odovant::bench {
 namespace {

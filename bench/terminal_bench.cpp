@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "app/flow.h"
+#include "base/cp437.h"
 #include "bench_support.h"
 #include "console/console.h"
-#include "console/cp437.h"
 #include "console/printer.h"
 #include "console/scripted_backend.h"
 #include "console/terminal_renderer.h"
+#include "program/flow.h"
 
 namespace odovant::bench {
 namespace {

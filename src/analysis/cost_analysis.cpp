@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/cost_rows.h"
-#include "app/idioms.h"
-#include "log/record_stream.h"
+#include "data/cost_rows.h"
+#include "data/record_stream.h"
+#include "ui/idioms.h"
 
 namespace odovant {
 namespace {

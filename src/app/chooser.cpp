@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "app/idioms.h"
-#include "app/notice.h"
+#include "ui/idioms.h"
+#include "ui/notice.h"
 
 namespace odovant {
 namespace {

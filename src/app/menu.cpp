@@ -1,7 +1,7 @@
 #include "app/menu.h"
 
-#include "app/idioms.h"
-#include "app/notice.h"
+#include "ui/idioms.h"
+#include "ui/notice.h"
 
 namespace odovant {
 namespace {

@@ -1,6 +1,6 @@
 #include "app/startup.h"
 
-#include "app/notice.h"
+#include "ui/notice.h"
 
 namespace odovant {
 namespace {

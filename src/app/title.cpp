@@ -3,7 +3,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/idioms.h"
+#include "ui/idioms.h"
 
 namespace odovant {
 namespace {

@@ -3,7 +3,7 @@
 #include <iostream>
 #include <string>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 
 namespace odovant {
 

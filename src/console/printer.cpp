@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/cp437.h"
+#include "base/file_error.h"
+#include "base/file_name.h"
 #include "console/cell.h"
-#include "console/cp437.h"
-#include "console/file_error.h"
-#include "data/record_file.h"
 
 namespace odovant {
 

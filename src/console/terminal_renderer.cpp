@@ -6,7 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 
 namespace odovant {
 namespace {

@@ -1,31 +1,17 @@
 #include "data/record_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <memory>
 
-#include "console/file_error.h"
+#include "base/file_error.h"
+#include "base/file_name.h"
 
 namespace odovant {
 namespace {
-
-bool SameIgnoringCase(const std::string& a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size(); ++i) {
-    if (b[i] == '\0') return false;
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return b[i] == '\0';
-}
 
 // Reads all of [offset, offset + size) that exists; the rest stays zero.
 void ReadAt(int fd, const std::string& name, std::uint8_t* out, std::size_t size, off_t offset) {
@@ -40,21 +26,6 @@ void ReadAt(int fd, const std::string& name, std::uint8_t* out, std::size_t size
 }
 
 }  // namespace
-
-std::string ResolveFileName(const std::string& name) {
-  struct stat info {};
-  if (::lstat(name.c_str(), &info) == 0) return name;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir("."), ::closedir);
-  if (!dir) return name;
-  std::string found;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    if (SameIgnoringCase(name, entry->d_name)) {
-      // Several spellings of one name: take the same one every time.
-      if (found.empty() || found > entry->d_name) found = entry->d_name;
-    }
-  }
-  return found.empty() ? name : found;
-}
 
 void DeleteFile(const std::string& name) {
   const std::string path = ResolveFileName(name);

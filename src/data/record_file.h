@@ -4,15 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "base/file_name.h"
+
 namespace odovant {
 
 using RecordBytes = std::vector<std::uint8_t>;
-
-// The file in the current directory that a name denotes, matched without
-// regard to case: an exact match wins, then the first entry that differs
-// only by case. With no match the name is returned as given, so a file
-// created from it carries the caller's spelling.
-std::string ResolveFileName(const std::string& name);
 
 // Removes a file (matched without regard to case). Raises FileError when
 // there is no such file or it cannot be removed.

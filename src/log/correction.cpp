@@ -1,8 +1,8 @@
 #include "log/correction.h"
 
-#include "app/idioms.h"
-#include "console/format.h"
+#include "base/format.h"
 #include "log/recovery.h"
+#include "ui/idioms.h"
 
 namespace odovant {
 namespace {

@@ -1,7 +1,7 @@
 #include "log/entry_form.h"
 
-#include "app/idioms.h"
-#include "console/format.h"
+#include "base/format.h"
+#include "ui/idioms.h"
 
 namespace odovant {
 namespace {

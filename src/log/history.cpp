@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "app/idioms.h"
-#include "console/format.h"
-#include "log/record_stream.h"
+#include "base/format.h"
+#include "data/record_stream.h"
+#include "ui/idioms.h"
 
 namespace odovant {
 namespace {

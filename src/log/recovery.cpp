@@ -1,8 +1,8 @@
 #include "log/recovery.h"
 
-#include "app/idioms.h"
-#include "app/notice.h"
-#include "console/format.h"
+#include "base/format.h"
+#include "ui/idioms.h"
+#include "ui/notice.h"
 
 namespace odovant {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "app/idioms.h"
-#include "app/notice.h"
 #include "sheet/sheet_items.h"
+#include "ui/idioms.h"
+#include "ui/notice.h"
 
 namespace odovant {
 namespace {

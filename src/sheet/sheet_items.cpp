@@ -1,6 +1,6 @@
 #include "sheet/sheet_items.h"
 
-#include "console/format.h"
+#include "base/format.h"
 
 namespace odovant {
 namespace {

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/cost_rows.h"
-#include "console/file_error.h"
-#include "log/record_stream.h"
+#include "base/file_error.h"
+#include "data/cost_rows.h"
+#include "data/record_stream.h"
 #include "support/test_support.h"
 
 namespace odovant {

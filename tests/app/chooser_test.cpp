@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "app/flow.h"
 #include "data/records.h"
+#include "program/flow.h"
 #include "support/test_support.h"
 
 namespace odovant {

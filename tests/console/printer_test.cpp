@@ -9,7 +9,7 @@
 #include <csignal>
 #include <filesystem>
 
-#include "console/file_error.h"
+#include "base/file_error.h"
 #include "support/test_support.h"
 
 namespace odovant {

@@ -8,7 +8,7 @@
 #include <csignal>
 #include <filesystem>
 
-#include "console/file_error.h"
+#include "base/file_error.h"
 #include "data/records.h"
 #include "support/test_support.h"
 

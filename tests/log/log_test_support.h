@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "app/flow.h"
 #include "console/printer.h"
 #include "console/scripted_backend.h"
 #include "data/record_file.h"
 #include "data/records.h"
+#include "program/flow.h"
 #include "support/test_support.h"
 
 namespace odovant::testing {

@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
-#include "app/flow.h"
 #include "log/log_test_support.h"
+#include "program/flow.h"
 
 namespace odovant {
 namespace {

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/flow.h"
 #include "data/records.h"
+#include "program/flow.h"
 
 namespace odovant::testing {
 

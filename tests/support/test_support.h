@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/session.h"
 #include "console/console.h"
 #include "console/scripted_backend.h"
 #include "data/record_file.h"
+#include "ui/session.h"
 
 namespace odovant::testing {
 

@@ -1,4 +1,4 @@
-#include "analysis/cost_rows.h"
+#include "data/cost_rows.h"
 
 #include <cmath>
 

@@ -3,11 +3,23 @@
 #include <string>
 #include <string_view>
 
-#include "app/session.h"
-#include "console/format.h"
+#include "base/format.h"
 #include "data/records.h"
 
 namespace odovant {
+
+// One row of the cost analysis: the record's date, mileage and cost with
+// the running figures. The screens keep the last one for the current cost
+// per mile.
+struct CostRow {
+  std::string serviceDate;
+  float mileage = 0;
+  float newMiles = 0;
+  float cost = 0;
+  float cumulativeCost = 0;
+  float costPerMile = 0;
+  bool costPerMileDefined = false;  // false when the row's miles were zero
+};
 
 // The running figures of the cost analysis, fed one record at a time in
 // record order. Every figure is single precision and none is rounded; only

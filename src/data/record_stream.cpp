@@ -1,4 +1,4 @@
-#include "log/record_stream.h"
+#include "data/record_stream.h"
 
 #include <algorithm>
 

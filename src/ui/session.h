@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "data/cost_rows.h"
 #include "data/record_file.h"
 #include "data/records.h"
 
@@ -45,18 +46,6 @@ enum class Recovery {
   kNewLog,        // the entry form's: an empty log starts a new one
   kNoData,        // the history viewer's: "No data entered for" the vehicle
   kFileNotFound,  // deletion's: "Error occurred.  File not found."
-};
-
-// The figures of the cost analysis's last row, kept for the current cost
-// per mile.
-struct CostRow {
-  std::string serviceDate;
-  float mileage = 0;
-  float newMiles = 0;
-  float cost = 0;
-  float cumulativeCost = 0;
-  float costPerMile = 0;
-  bool costPerMileDefined = false;  // false when the row's miles were zero
 };
 
 // Everything the screens share during one run.

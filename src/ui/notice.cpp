@@ -1,9 +1,9 @@
-#include "app/notice.h"
+#include "ui/notice.h"
 
 #include <cctype>
 #include <string>
 
-#include "app/idioms.h"
+#include "ui/idioms.h"
 
 namespace odovant {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/session.h"
+#include "ui/session.h"
 
 namespace odovant {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/session.h"
-#include "console/file_error.h"
+#include "base/file_error.h"
+#include "ui/session.h"
 
 namespace odovant {
 

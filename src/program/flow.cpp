@@ -1,10 +1,9 @@
-#include "app/flow.h"
+#include "program/flow.h"
 
 #include "analysis/cost_analysis.h"
 #include "app/chooser.h"
 #include "app/docs.h"
 #include "app/menu.h"
-#include "app/notice.h"
 #include "app/startup.h"
 #include "app/title.h"
 #include "log/correction.h"
@@ -14,6 +13,7 @@
 #include "log/recovery.h"
 #include "names/setup_names.h"
 #include "sheet/sheet.h"
+#include "ui/notice.h"
 
 namespace odovant {
 

@@ -1,4 +1,4 @@
-#include "app/idioms.h"
+#include "ui/idioms.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "console/file_error.h"
+#include "base/file_error.h"
 
 #include <cstring>
 

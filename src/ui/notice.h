@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "app/session.h"
-#include "console/file_error.h"
+#include "base/file_error.h"
+#include "ui/session.h"
 
 namespace odovant {
 

@@ -1,0 +1,41 @@
+#include "base/file_name.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <memory>
+
+namespace odovant {
+namespace {
+
+bool SameIgnoringCase(const std::string& a, const char* b) {
+  std::size_t i = 0;
+  for (; i < a.size(); ++i) {
+    if (b[i] == '\0') return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return b[i] == '\0';
+}
+
+}  // namespace
+
+std::string ResolveFileName(const std::string& name) {
+  struct stat info {};
+  if (::lstat(name.c_str(), &info) == 0) return name;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir("."), ::closedir);
+  if (!dir) return name;
+  std::string found;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    if (SameIgnoringCase(name, entry->d_name)) {
+      // Several spellings of one name: take the same one every time.
+      if (found.empty() || found > entry->d_name) found = entry->d_name;
+    }
+  }
+  return found.empty() ? name : found;
+}
+
+}  // namespace odovant
