@@ -52,6 +52,7 @@ class ProgramCase(unittest.TestCase):
         self.addCleanup(self.holder.cleanup)
         self.directory = os.path.join(self.holder.name, "data")
         os.mkdir(self.directory)
+        self.program = PROGRAM
         # Whatever a test makes read-only, the clean-up may remove.
         holder = self.holder.name
         self.addCleanup(lambda: subprocess.run(["chmod", "-R", "u+rwx", holder]))
@@ -60,7 +61,8 @@ class ProgramCase(unittest.TestCase):
         files.write_files(self.directory, data)
 
     def run_program(self, lines, preexec=None):
-        status, screen, errors = files.run_lines(PROGRAM, self.directory, lines, preexec=preexec)
+        status, screen, errors = files.run_lines(self.program, self.directory, lines,
+                                                 preexec=preexec)
         self.assertNotIn(b"Sanitizer", errors, errors.decode("utf-8", "replace"))
         self.assertIn(status, (0, 1), "status %d:\n%s\n%s" % (status, screen, errors))
         return status, screen
@@ -82,6 +84,11 @@ class ProgramCase(unittest.TestCase):
         not root."""
         set_up = ptyharness.unprivileged()
         if set_up is not None:
+            # The build may sit where only its owner may enter (a checkout
+            # in a mode 0700 directory): that user runs a copy beside the
+            # data instead.
+            self.program = os.path.join(self.holder.name, os.path.basename(PROGRAM))
+            shutil.copy2(PROGRAM, self.program)
             user, group = ptyharness.unprivileged_ids()
             for root, dirs, names in os.walk(self.holder.name):
                 for name in [root] + [os.path.join(root, n) for n in dirs + names]:

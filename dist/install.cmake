@@ -1,0 +1,83 @@
+# What `cmake --install` puts in place, and the Debian package `cpack -G DEB`
+# makes of it.
+
+set(ODOVANT_MAINTAINER "Odovant developers <odovant@example.org>" CACHE STRING
+  "The package's maintainer, as \"Name <address>\"")
+
+# Directories the install makes are readable by all, whatever the umask of
+# the one who installs.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# An installed program needs no symbols: strip unless the build was made for
+# debugging (then `cmake --install --strip` still strips).
+install(CODE [[
+  if(NOT DEFINED CMAKE_INSTALL_DO_STRIP AND NOT CMAKE_INSTALL_CONFIG_NAME MATCHES "^(Debug|RelWithDebInfo)$")
+    set(CMAKE_INSTALL_DO_STRIP TRUE)
+  endif()
+]])
+install(TARGETS odovant RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# strip keeps the compilers' notes, which only say what built the program.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:odovant>\"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+")
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/odovant.1.in ${PROJECT_BINARY_DIR}/odovant.1 @ONLY)
+set(ODOVANT_MAN_PAGE ${PROJECT_BINARY_DIR}/odovant.1)
+set(ODOVANT_CHANGELOG ${CMAKE_CURRENT_LIST_DIR}/changelog)
+if(ODOVANT_PACKAGE)
+  # Debian wants both compressed, without a name or time stamp inside, so
+  # that the same sources give the same package.
+  find_program(ODOVANT_GZIP gzip REQUIRED)
+  set(ODOVANT_PACKAGE_DIR ${PROJECT_BINARY_DIR}/package)
+  add_custom_command(OUTPUT ${ODOVANT_PACKAGE_DIR}/odovant.1.gz ${ODOVANT_PACKAGE_DIR}/changelog.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${ODOVANT_PACKAGE_DIR}
+    COMMAND ${CMAKE_COMMAND} -E copy ${ODOVANT_MAN_PAGE} ${ODOVANT_CHANGELOG} ${ODOVANT_PACKAGE_DIR}
+    COMMAND ${ODOVANT_GZIP} -9nf ${ODOVANT_PACKAGE_DIR}/odovant.1 ${ODOVANT_PACKAGE_DIR}/changelog
+    DEPENDS ${ODOVANT_MAN_PAGE} ${ODOVANT_CHANGELOG}
+    COMMENT "Compressing the man page and the changelog"
+    VERBATIM)
+  add_custom_target(odovant_package_files ALL
+    DEPENDS ${ODOVANT_PACKAGE_DIR}/odovant.1.gz ${ODOVANT_PACKAGE_DIR}/changelog.gz)
+  set(ODOVANT_MAN_PAGE ${ODOVANT_PACKAGE_DIR}/odovant.1.gz)
+  set(ODOVANT_CHANGELOG ${ODOVANT_PACKAGE_DIR}/changelog.gz)
+endif()
+install(FILES ${ODOVANT_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/odovant.bash-completion
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME odovant)
+file(GLOB ODOVANT_DOCS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_LIST_DIR}/copyright ${ODOVANT_CHANGELOG}
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Beside the README, so that the paths it names (docs/reliability.md) hold.
+install(FILES ${ODOVANT_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+
+set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${ODOVANT_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION
+  "Odovant keeps the service and repair records of up to five vehicles on an
+80x25 text screen: mileage, date, description, dealer, location, cost and
+two document references for every service, a history with a reminder of the
+next service due, a cost-per-mile analysis, and a 24-item sheet of
+identification, purchase and sale data per vehicle. Hard copies go to a
+printer file or to a print command such as lp.
+
+From the command line it exports a vehicle's records as CSV, JSON or a
+LubeLogger import file, imports CSV and LubeLogger files with a dry run and
+line-by-line errors, and writes a printable HTML service-history report.")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB)
+set(CPACK_ODOVANT_PACKAGE ${ODOVANT_PACKAGE})
+set(CPACK_ODOVANT_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_check.cmake)
+include(CPack)

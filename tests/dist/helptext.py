@@ -1,0 +1,35 @@
+"""What the program's own --help says: its commands and the options of each,
+so that the man page and the completion are checked against the real thing."""
+
+import re
+import subprocess
+
+COMMANDS = ("export", "import", "report", "list")
+
+# An option as usage text writes it: -C, --directory, --date-order; not the
+# "-" that stands for standard input, nor a hyphen inside a word.
+OPTION = re.compile(r"(?<![\w-])(--[a-z][a-z0-9]*(?:-[a-z0-9]+)*|-[A-Za-z])(?![\w])")
+
+
+def help_text(program, *args):
+    """Standard output of `program ARGS --help`, which must succeed."""
+    result = subprocess.run([program, *args, "--help"], stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
+    if result.returncode != 0 or not result.stdout.strip():
+        raise AssertionError("%s --help exited with %d and printed %r, %r" % (
+            " ".join([program, *args]), result.returncode, result.stdout, result.stderr))
+    return result.stdout.decode("utf-8")
+
+
+def options(text):
+    """Every option the text names."""
+    return sorted(set(OPTION.findall(text)))
+
+
+def options_by_command(program):
+    """{None: the options of `odovant --help`, command: those of
+    `odovant COMMAND --help`}."""
+    found = {None: options(help_text(program))}
+    for command in COMMANDS:
+        found[command] = options(help_text(program, command))
+    return found

@@ -1,0 +1,93 @@
+"""A user's build and install from the sources, in a build tree of its own:
+the program alone by default, a Release build, and an install that puts a
+stripped program, its man page, its completion and its documents in place."""
+
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import buildtree  # noqa: E402
+
+SOURCE = None
+WORK = None
+
+MAX_PROGRAM_SIZE = 3 * 1024 * 1024
+
+
+class PlainBuild(unittest.TestCase):
+    """One tree, configured as the README's first command does, then again
+    as if GoogleTest and Google Benchmark were not installed."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tree = os.path.join(WORK, "tree")
+        cls.prefix = os.path.join(WORK, "prefix")
+        shutil.rmtree(cls.prefix, ignore_errors=True)
+        cls.configure_errors = buildtree.configure(SOURCE, cls.tree)
+        buildtree.build(cls.tree)
+        buildtree.run(["cmake", "--install", cls.tree, "--prefix", cls.prefix])
+        cls.version = buildtree.cache(cls.tree)["CMAKE_PROJECT_VERSION"]
+
+    def test_builds_the_program_alone_for_release(self):
+        entries = buildtree.cache(self.tree)
+        self.assertEqual(entries["CMAKE_BUILD_TYPE"], "Release")
+        self.assertNotIn("GoogleTest", self.configure_errors)
+        self.assertTrue(os.access(os.path.join(self.tree, "odovant"), os.X_OK))
+        built = [os.path.relpath(path, self.tree)
+                 for path in glob.glob(os.path.join(self.tree, "**", "odovant_*"), recursive=True)
+                 if os.path.isfile(path) and os.access(path, os.X_OK)]
+        self.assertEqual(built, [])
+
+    def test_installs_a_small_stripped_program_that_runs(self):
+        program = os.path.join(self.prefix, "bin", "odovant")
+        self.assertLess(os.path.getsize(program), MAX_PROGRAM_SIZE)
+        self.assertNotIn(".symtab", buildtree.sections(program))
+        self.assertNotIn(".comment", buildtree.sections(program))
+        status, out, _ = buildtree.run([program, "--version"])
+        self.assertEqual(out, "odovant %s\n" % self.version)
+
+    def test_installs_the_man_page_completion_and_documents(self):
+        expected = {"share/man/man1/odovant.1", "share/bash-completion/completions/odovant",
+                    "share/doc/odovant/README.md", "share/doc/odovant/copyright",
+                    "share/doc/odovant/changelog"}
+        for document in glob.glob(os.path.join(SOURCE, "docs", "*.md")):
+            expected.add("share/doc/odovant/docs/" + os.path.basename(document))
+        for name in sorted(expected):
+            with self.subTest(file=name):
+                path = os.path.join(self.prefix, name)
+                self.assertTrue(os.path.isfile(path))
+                self.assertEqual(os.stat(path).st_mode & 0o777, 0o644)
+        page = subprocess.run(["man", "-l", os.path.join(self.prefix, "share/man/man1/odovant.1")],
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              env=dict(os.environ, MANWIDTH="80"), timeout=60).stdout.decode()
+        self.assertIn("odovant %s" % self.version, page)
+
+    def test_cpack_refuses_a_package_of_the_static_program(self):
+        status, out, err = buildtree.run(["cpack", "-G", "DEB"], cwd=self.tree, check=False)
+        self.assertNotEqual(status, 0)
+        self.assertIn("-DODOVANT_PACKAGE=ON", out + err)
+        self.assertEqual(glob.glob(os.path.join(self.tree, "*.deb")), [])
+
+    def test_builds_the_program_when_the_test_libraries_are_missing(self):
+        errors = buildtree.configure(SOURCE, self.tree, "-DODOVANT_TESTS=ON", "-DODOVANT_BENCH=ON",
+                                     "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON",
+                                     "-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON", fresh=False)
+        try:
+            self.assertIn("GoogleTest was not found", errors)
+            self.assertIn("Google Benchmark was not found", errors)
+            os.remove(os.path.join(self.tree, "odovant"))
+            buildtree.build(self.tree)
+            self.assertTrue(os.access(os.path.join(self.tree, "odovant"), os.X_OK))
+        finally:
+            buildtree.configure(SOURCE, self.tree)
+
+
+if __name__ == "__main__":
+    SOURCE = os.path.abspath(sys.argv.pop(1))
+    WORK = os.path.abspath(sys.argv.pop(1))
+    os.makedirs(WORK, exist_ok=True)
+    unittest.main()
