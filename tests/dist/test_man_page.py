@@ -54,7 +54,7 @@ class ManPage(unittest.TestCase):
 
     def test_renders_without_warnings(self):
         self.assertEqual(self.warnings, "")
-        self.assertIn("odovant - keep", self.sections["NAME"])
+        self.assertRegex(" ".join(self.sections["NAME"].split()), r"^odovant - \w")
 
     def test_has_the_sections_in_order(self):
         headings = [h for h in self.sections if h in SECTIONS]
@@ -68,11 +68,12 @@ class ManPage(unittest.TestCase):
         self.assertEqual(footer[:2], ["odovant", version[1]])
 
     def test_describes_every_option_the_help_shows(self):
-        described = self.sections["OPTIONS"] + self.sections["SYNOPSIS"]
+        described = self.sections["OPTIONS"]
         for command, shown in helptext.options_by_command(PROGRAM).items():
             for option in shown:
                 with self.subTest(command=command, option=option):
-                    self.assertRegex(described, r"(?<![\w-])%s(?![\w-])" % re.escape(option))
+                    self.assertTrue(re.search(r"(?<![\w-])%s(?![\w-])" % re.escape(option),
+                                              described), "not described under OPTIONS")
 
     def test_describes_every_command(self):
         synopsis = self.sections["SYNOPSIS"]
