@@ -27,7 +27,8 @@ def configure(source, tree, *options, fresh=True):
 
 
 def build(tree):
-    run(["cmake", "--build", tree, "-j", str(len(os.sched_getaffinity(0)))])
+    """Builds TREE with the two jobs ctest gives the test."""
+    run(["cmake", "--build", tree, "-j", "2"])
 
 
 def cache(tree):
