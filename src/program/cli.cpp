@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "base/file_error.h"
+#include "commands/dates.h"
 #include "commands/export.h"
 #include "commands/list.h"
 #include "commands/output.h"
@@ -30,22 +31,25 @@ constexpr OptionSpec kProgramOptions[] = {
 
 constexpr std::string_view kProgramUsage = "[-C DIR] [COMMAND [ARGUMENT...]]";
 
+// Help texts are written a logical line at a time and wrapped at 80
+// columns when printed (see Wrap): a line "  term  text" wraps under its
+// text, any other under its own indentation.
 constexpr std::string_view kProgramAbout =
-    "Keeps the maintenance and repair history of up to five vehicles. Without a command it opens\n"
-    "the screens (in a terminal of at least 80 columns by 25 rows); the commands move records\n"
-    "in and out of the data files.\n";
+    "Keeps the maintenance and repair history of up to five vehicles. Without a command it "
+    "opens the screens (in a terminal of at least 80 columns by 25 rows); the commands move "
+    "records in and out of the data files.\n";
 
 constexpr std::string_view kProgramDetails =
     "Environment:\n"
-    "  ODOVANT_DIR   the data directory when -C is not given (ignored when empty); otherwise\n"
-    "                the current directory\n"
+    "  ODOVANT_DIR  the data directory when -C is not given (ignored when empty); without "
+    "either, the current directory\n"
     "\n"
     "Files, in the data directory:\n"
-    "  Odovant.INI                   the colour choice\n"
-    "  CARNAMES.001                  the five vehicle names\n"
-    "  Car1File.001 ... Car5File.001 each vehicle's maintenance log\n"
-    "  Veh1Stat.001 ... Veh5Stat.001 each vehicle's identification sheet\n"
-    "  Odovant.PRN                   the printer: hard copies are appended to it\n"
+    "  Odovant.INI                    the colour choice\n"
+    "  CARNAMES.001                   the five vehicle names\n"
+    "  Car1File.001 ... Car5File.001  each vehicle's maintenance log\n"
+    "  Veh1Stat.001 ... Veh5Stat.001  each vehicle's identification sheet\n"
+    "  Odovant.PRN                    the printer: hard copies are appended to it\n"
     "\n"
     "Exit status: 0 success, 1 the work failed, 2 a usage error.\n"
     "\n"
@@ -86,43 +90,77 @@ void RequireOperands(const Arguments& arguments, std::size_t count, std::string_
 // export
 
 constexpr OptionSpec kExportOptions[] = {
-    {"format", 'f', "FORMAT", "csv (the default; the only one yet)"},
+    {"format", 'f', "FORMAT", "csv (the default), lubelogger or json"},
     {"output", 'o', "FILE", "write to FILE instead of standard output ('-': standard output)"},
+    {"skip-undated", 0, nullptr,
+     "lubelogger: leave out the records whose date does not read (and the records never "
+     "written), listing them on standard error"},
 };
 
 constexpr std::string_view kExportDetails =
-    "Writes the records of vehicle VEHICLE (1 to 5), oldest first. A vehicle without records\n"
-    "gives the header alone; no data file is created.\n"
+    "Writes the records of vehicle VEHICLE (1 to 5), oldest first, to standard output or to "
+    "FILE. A vehicle without records gives the header alone (json: no records); no data file "
+    "is created.\n"
     "\n"
     "Formats:\n"
     "  csv         Odovant's own, lossless: the header line\n"
-    "              Record,Mileage,ServiceDate,Description,DealerName,Location,Cost,\n"
-    "              Doc1Number,Doc1Type,Doc2Number,Doc2Type\n"
-    "              then one line per record; UTF-8, commas, LF line ends, fields quoted\n"
-    "              where needed (RFC 4180).\n"
+    "              Record,Mileage,ServiceDate,Description,DealerName,Location,Cost,"
+    "Doc1Number,Doc1Type,Doc2Number,Doc2Type\n"
+    "              then one line per record; UTF-8, commas, LF line ends, fields quoted where "
+    "needed (RFC 4180). 'odovant import' reads it back to the same bytes.\n"
+    "  lubelogger  for LubeLogger's import of service records: the header line\n"
+    "              Date,Odometer,Description,Cost,Notes,Tags,extrafield_Dealer,"
+    "extrafield_Location,extrafield_Doc1Number,extrafield_Doc1Type,extrafield_Doc2Number,"
+    "extrafield_Doc2Type\n"
+    "              then one line per record: the date as YYYY-MM-DD, the mileage in whole miles "
+    "(halves away from zero), the cost with two decimals, the dealer, the location and the "
+    "documents in words as the notes (\"Dealer: Smith Motors; Location: Springfield; #A123 "
+    "Receipt\"), the tag odovant, and the same details in the extra fields.\n"
+    "              LubeLogger rejects a whole file over one date it cannot read and dates an "
+    "empty one today, so a record whose date does not read, or a record never written, stops "
+    "the export: every such record is listed on standard error, nothing is written and the "
+    "status is 1, unless --skip-undated leaves them out.\n"
+    "              ServiceDate is read as month/day/year, with /, - or . between the parts. A "
+    "two-digit year YY is 19YY when YY is above the last two digits of the current year, "
+    "otherwise 20YY.\n"
+    "  json        one object, for scripts: {\"format\": \"odovant\", \"version\": 1, "
+    "\"vehicle\": {\"number\", \"name\", \"sheet\": {the 24 sheet items by name: make, year, "
+    "model, bodyType, vin, licenseNumber, licenseState, weight, warrantyTerms, "
+    "serviceInterval, purchaseMileage, options, dealer, dealerAddress, salesman, purchaseDate, "
+    "purchaseCost, lender, lenderAddress, rate, saleDate, salePrice, buyer, buyerAddress}}, "
+    "\"records\": [{\"record\", \"mileage\", \"serviceDate\", \"description\", "
+    "\"dealerName\", \"location\", \"cost\", \"doc1Number\", \"doc1Type\", \"doc2Number\", "
+    "\"doc2Type\"}]}, numbers and texts as in csv.\n"
     "\n"
-    "Numbers are written as the shortest plain decimal that reads back as the same value\n"
-    "(19.95, 45678, 0.5): no exponent, no grouping, no currency symbol. Texts are written in\n"
-    "UTF-8 without the blanks that pad them in the record: trailing blanks, and leading blanks\n"
-    "of ServiceDate, Doc1Number and Doc2Number. A zero byte (a place never written) is written\n"
-    "as the blank the screens show for it.\n"
+    "Numbers are written as the shortest plain decimal that reads back as the same value "
+    "(19.95, 45678, 0.5): no exponent, no grouping, no currency symbol. Texts are written in "
+    "UTF-8 without the blanks that pad them in the record: trailing blanks, and leading blanks "
+    "of ServiceDate, Doc1Number and Doc2Number (and of the sheet's Weight and SaleDate). A zero "
+    "byte (a place never written) is written as the blank the screens show for it.\n"
     "\n"
-    "With --output FILE the output goes to a temporary file beside FILE, renamed over FILE once\n"
-    "complete, so a failure leaves FILE as it was. A new FILE gets the permissions the umask\n"
-    "allows; an existing one keeps its own. An existing FILE that is not a regular file (a\n"
-    "FIFO, a device) is written directly. A closed pipe ends the command quietly.\n";
+    "With --output FILE the output goes to a temporary file beside FILE, renamed over FILE "
+    "once complete, so a failure leaves FILE as it was. A new FILE gets the permissions the "
+    "umask allows; an existing one keeps its own. An existing FILE that is not a regular file "
+    "(a FIFO, a device) is written directly. A closed pipe ends the command quietly.\n";
 
 int RunExportCommand(const Arguments& arguments, CommandIo io) {
   RequireOperands(arguments, 1, "VEHICLE");
   ExportRequest request;
   request.slot = VehicleOperand(arguments.Operands()[0]);
-  OneOf(arguments, "format", {"csv"}, "csv");
-  request.format = ExportFormat::kCsv;
+  const std::string format = OneOf(arguments, "format", {"csv", "lubelogger", "json"}, "csv");
+  request.format = format == "json"         ? ExportFormat::kJson
+                   : format == "lubelogger" ? ExportFormat::kLubeLogger
+                                            : ExportFormat::kCsv;
+  request.skipUndated = arguments.Has("skip-undated");
+  if (request.skipUndated && request.format != ExportFormat::kLubeLogger) {
+    throw UsageError{"--skip-undated goes with --format lubelogger only"};
+  }
   if (arguments.Has("output")) {
     request.output = arguments.Value("output");
     if (request.output.empty())
       throw UsageError{"--output needs a file name ('-': standard output)"};
   }
+  request.currentYear = CurrentYear();
   return RunExport(request, io.err);
 }
 
@@ -130,8 +168,8 @@ int RunExportCommand(const Arguments& arguments, CommandIo io) {
 // list
 
 constexpr std::string_view kListDetails =
-    "Shows the five vehicles as a table: the number, the name, the record count and the\n"
-    "mileage of the latest record (the one with the highest number; '-' when there is none).\n"
+    "Shows the five vehicles as a table: the number, the name, the record count and the "
+    "mileage of the latest record (the one with the highest number; '-' when there is none). "
     "Creates no file.\n";
 
 int RunListCommand(const Arguments& arguments, CommandIo io) {
@@ -143,8 +181,9 @@ int RunListCommand(const Arguments& arguments, CommandIo io) {
 // The table of commands: a new command is one entry here and its handler.
 
 const CommandSpec kCommands[] = {
-    {"export", "export VEHICLE [--format csv] [--output FILE]", "write a vehicle's records as CSV",
-     kExportOptions, kExportDetails, RunExportCommand},
+    {"export", "export VEHICLE [--format csv|lubelogger|json] [--output FILE] [--skip-undated]",
+     "write a vehicle's records as CSV, LubeLogger CSV or JSON", kExportOptions, kExportDetails,
+     RunExportCommand},
     {"list",
      "list",
      "show the five vehicles: name, record count, latest mileage",
@@ -157,6 +196,54 @@ const CommandSpec kCommands[] = {
 // Help texts.
 
 constexpr OptionSpec kHelpOption = {"help", 'h', nullptr, "show this help and exit"};
+
+// Wraps each line of text at 80 columns. A line "  term  text" goes on
+// under its text; any other line under its own indentation.
+std::string Wrap(std::string_view text) {
+  constexpr std::size_t kWidth = 80;
+  std::string out;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (line.size() <= kWidth) {
+      out += line;
+      out += '\n';
+      continue;
+    }
+    std::size_t hang = line.find_first_not_of(' ');
+    const std::size_t gap = line.find("  ", hang);
+    if (gap != std::string_view::npos) hang = line.find_first_not_of(' ', gap);
+    std::string current(line.substr(0, hang));
+    std::string_view rest = line.substr(hang);
+    bool first = true;
+    while (!rest.empty()) {
+      const std::size_t space = rest.find(' ');
+      const std::string_view word = rest.substr(0, space);
+      rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+      if (!first && current.size() + 1 + word.size() > kWidth) {
+        out += current + '\n';
+        current.assign(hang, ' ');
+      } else if (!first) {
+        current += ' ';
+      }
+      // A word too long for any line (a header line) breaks after a comma.
+      std::string_view piece = word;
+      while (current.size() + piece.size() > kWidth) {
+        const std::size_t room = kWidth - current.size();
+        const std::size_t comma = piece.substr(0, room).rfind(',');
+        if (comma == std::string_view::npos) break;
+        out += current + std::string(piece.substr(0, comma + 1)) + '\n';
+        current.assign(hang, ' ');
+        piece.remove_prefix(comma + 1);
+      }
+      current += piece;
+      first = false;
+    }
+    out += current + '\n';
+  }
+  return out;
+}
 
 std::string OptionLines(std::span<const OptionSpec> options) {
   std::vector<std::pair<std::string, std::string>> lines;
@@ -172,32 +259,11 @@ std::string OptionLines(std::span<const OptionSpec> options) {
     width = std::max(width, left.size());
     lines.emplace_back(left, option.help);
   }
-  // Descriptions wrapped at 80 columns, under one another.
-  const std::size_t indent = width + 2;
   std::string out;
   for (const auto& [left, help] : lines) {
-    out += left + std::string(indent - left.size(), ' ');
-    std::size_t column = indent;
-    std::string_view rest = help;
-    bool first = true;
-    while (!rest.empty()) {
-      const std::size_t space = rest.find(' ');
-      const std::string_view word = rest.substr(0, space);
-      if (!first && column + 1 + word.size() > 80) {
-        out += "\n" + std::string(indent, ' ');
-        column = indent;
-      } else if (!first) {
-        out += ' ';
-        ++column;
-      }
-      out += word;
-      column += word.size();
-      first = false;
-      rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
-    }
-    out += "\n";
+    out += left + std::string(width - left.size() + 2, ' ') + help + "\n";
   }
-  return out;
+  return Wrap(out);
 }
 
 std::string ShortUsage(const CommandSpec* command) {
@@ -311,7 +377,7 @@ std::string ProgramHelp() {
   std::string out = "Usage: odovant ";
   out += kProgramUsage;
   out += "\n\n";
-  out += kProgramAbout;
+  out += Wrap(kProgramAbout);
   out += "\nCommands:\n";
   std::size_t width = 0;
   for (const CommandSpec& command : kCommands) width = std::max(width, command.name.size());
@@ -322,7 +388,7 @@ std::string ProgramHelp() {
   out += "\nOptions:\n";
   out += OptionLines(kProgramOptions);
   out += "\n";
-  out += kProgramDetails;
+  out += Wrap(kProgramDetails);
   return out;
 }
 
@@ -330,7 +396,7 @@ std::string CommandHelp(const CommandSpec& command) {
   std::string out = "Usage: odovant [-C DIR] ";
   out += command.usage;
   out += "\n\n";
-  out += command.details;
+  out += Wrap(command.details);
   std::vector<OptionSpec> options(command.options.begin(), command.options.end());
   options.push_back(kHelpOption);
   out += "\nOptions:\n";

@@ -4,6 +4,8 @@ export, and how output files are written. Every run is checked for its exit
 status, its standard output and error, and the files it left, byte for
 byte."""
 
+import datetime
+import json
 import os
 import re
 import signal
@@ -16,7 +18,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import odovantfiles as files  # noqa: E402
-from odovantfiles import corrected_record, entry_record, log_name, name_record  # noqa: E402
+from odovantfiles import (corrected_record, entry_record, log_name, name_record,  # noqa: E402
+                          sheet_name, sheet_record)
 
 PROGRAM = None
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -118,6 +121,8 @@ class HelpVersionAndUsage(CommandCase):
             self.assertRegex(out, r"\n  %s +\S" % command)
         for option in ("-C, --directory DIR", "-h, --help", "-V, --version", "ODOVANT_DIR"):
             self.assertIn(option, out)
+        for line in out.splitlines():
+            self.assertLessEqual(len(line), 80, line)
         for command in self.COMMANDS:
             with self.subTest(command=command):
                 status, text, err = self.run_odovant(command, "--help")
@@ -128,14 +133,15 @@ class HelpVersionAndUsage(CommandCase):
                 for option in re.findall(r"--[a-z-]+", usage):
                     self.assertRegex(text, r"\n  (-\w, |    )%s\b.*\S" % option, option)
                 self.assertIn("--help", text)
-                for line in text.splitlines():
-                    self.assertLessEqual(len(line), 100, line)
+                for line in text.splitlines()[1:]:
+                    self.assertLessEqual(len(line), 80, line)
 
     def test_usage_errors(self):
         self.put(standard_files())
         before = self.tree()
         top = "[-C DIR] [COMMAND [ARGUMENT...]]"
-        export = "[-C DIR] export VEHICLE [--format csv] [--output FILE]"
+        export = ("[-C DIR] export VEHICLE [--format csv|lubelogger|json] [--output FILE] "
+                  "[--skip-undated]")
         cases = [
             (["-x"], "odovant: unknown option '-x'", top),
             (["--bogus"], "odovant: unknown option '--bogus'", top),
@@ -149,11 +155,17 @@ class HelpVersionAndUsage(CommandCase):
             (["export", "1.0"], "odovant export: VEHICLE must be one of 1 to 5, not '1.0'", export),
             (["export", "1", "2"], "odovant export: unexpected argument '2'", export),
             (["export", "1", "--format", "xml"],
-             "odovant export: --format must be one of csv, not 'xml'", export),
+             "odovant export: --format must be one of csv, lubelogger, json, not 'xml'", export),
+            (["export", "1", "--format", "CSV"],
+             "odovant export: --format must be one of csv, lubelogger, json, not 'CSV'", export),
             (["export", "1", "--format"],
              "odovant export: option '--format' needs a value (FORMAT)", export),
-            (["export", "1", "--output=a", "--help=yes"],
-             "odovant export: option '--help' takes no value", export),
+            (["export", "1", "--skip-undated"],
+             "odovant export: --skip-undated goes with --format lubelogger only", export),
+            (["export", "1", "--format", "json", "--skip-undated"],
+             "odovant export: --skip-undated goes with --format lubelogger only", export),
+            (["export", "1", "--skip-undated=yes", "--format", "lubelogger"],
+             "odovant export: option '--skip-undated' takes no value", export),
             (["export", "1", "--output", ""],
              "odovant export: --output needs a file name ('-': standard output)", export),
             (["export", "1", "--dry-run"], "odovant export: unknown option '--dry-run'", export),
@@ -316,6 +328,129 @@ class ExportCsv(CommandCase):
                 self.put(data)
                 self.assertEqual(self.run_odovant("export", "3"), (0, HEADER, ""))
                 self.assertEqual(sorted(os.listdir(self.directory)), sorted(data))
+
+
+LUBE_HEADER = ("Date,Odometer,Description,Cost,Notes,Tags,extrafield_Dealer,extrafield_Location,"
+               "extrafield_Doc1Number,extrafield_Doc1Type,extrafield_Doc2Number,"
+               "extrafield_Doc2Type\n")
+
+
+class ExportLubeLogger(CommandCase):
+    def pivot_records(self):
+        """Two records with two-digit years either side of this year's."""
+        this = datetime.date.today().year % 100
+        if this == 99:
+            self.skipTest("no two-digit year above this year's")
+        return ([entry_record(100, "6/30/%02d" % this, "This century"),
+                 entry_record(200, "6/30/%02d" % (this + 1), "Last century")],
+                ["%d-06-30" % (2000 + this), "%d-06-30" % (1900 + this + 1)])
+
+    def test_rows_byte_for_byte(self):
+        (this_century, last_century), (this_date, last_date) = self.pivot_records()
+        self.put({log_name(1): ESCORT + TYRES + CORRECTED
+                  + entry_record(-0.5, "12.31.99", "", "", "", 0.125, "", "Bill", "9", "")
+                  + this_century + last_century})
+        status, out, err = self.run_odovant("export", "1", "--format", "lubelogger")
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(out, LUBE_HEADER
+                         + "1991-01-05,45678,Oil change,19.95,Dealer: Smith Motors; Location: "
+                           "Springfield; #A123 Receipt; #77 Invoice,odovant,Smith Motors,"
+                           "Springfield,A123,Receipt,77,Invoice\n"
+                         + '1991-02-20,46001,"Tyres, ""all four""",310.00,Dealer: Pneus Plus; '
+                           "Location: Caf\u00e9 Nord,odovant,Pneus Plus,Caf\u00e9 Nord,,,,\n"
+                         + '1991-03-01,47000,Brakes,0.50,#5 Card,odovant,,,"5     ",Card,,\n'
+                         + "1999-12-31,-1,,0.13,Bill; #9,odovant,,,,Bill,9,\n"
+                         + "%s,100,This century,0.00,,odovant,,,,,,\n" % this_date
+                         + "%s,200,Last century,0.00,,odovant,,,,,,\n" % last_date)
+
+    def test_records_without_a_date_that_reads(self):
+        records = (ESCORT + entry_record(1, "13/45/91", "Bad") + NEVER_WRITTEN
+                   + entry_record(2, "", "No date") + TYRES)
+        self.put({log_name(1): records})
+        kept = os.path.join(self.root, "kept.csv")
+        with open(kept, "wb") as handle:
+            handle.write(b"old")
+        before = self.tree()
+        listing = ["record 2%s has the date \"13/45/91\", which does not read as "
+                   "month/day/year", "record 3%s was never written", "record 4%s has no date"]
+        for output in ([], ["--output", kept], ["--output", os.path.join(self.root, "new.csv")]):
+            with self.subTest(output=output):
+                status, out, err = self.run_odovant("export", "1", "-f", "lubelogger", *output)
+                self.assertEqual((status, out), (1, ""))
+                self.assertEqual(err.splitlines(), [
+                    "odovant export: " + line % "" for line in listing] + [
+                    "odovant export: nothing exported: 3 records have no date that reads "
+                    "(--skip-undated leaves them out)"])
+                self.assertEqual(self.tree(), before)
+        status, out, err = self.run_odovant("export", "1", "-f", "lubelogger", "--skip-undated")
+        self.assertEqual(status, 0)
+        self.assertEqual(err.splitlines(),
+                         ["odovant export: " + line % " left out: it" for line in listing])
+        self.assertEqual([line.split(",")[0] for line in out.splitlines()],
+                         ["Date", "1991-01-05", "1991-02-20"])
+
+    def test_a_vehicle_without_records(self):
+        self.assertEqual(self.run_odovant("export", "4", "-f", "lubelogger"), (0, LUBE_HEADER, ""))
+        self.assertEqual(os.listdir(self.directory), [])
+
+
+class ExportJson(CommandCase):
+    SHEET_KEYS = ["make", "year", "model", "bodyType", "vin", "licenseNumber", "licenseState",
+                  "weight", "warrantyTerms", "serviceInterval", "purchaseMileage", "options",
+                  "dealer", "dealerAddress", "salesman", "purchaseDate", "purchaseCost", "lender",
+                  "lenderAddress", "rate", "saleDate", "salePrice", "buyer", "buyerAddress"]
+    RECORD_KEYS = ["record", "mileage", "serviceDate", "description", "dealerName", "location",
+                   "cost", "doc1Number", "doc1Type", "doc2Number", "doc2Type"]
+
+    def test_the_vehicle_its_sheet_and_its_records(self):
+        sheet = sheet_record(make="  Ford", year="88", model="Escort", weight="3000",
+                             interval=3000, purchase_mileage=12000.5, purchase_cost=8999.99,
+                             rate="7.5", sale_date="1/2/99", sale_price=-1, buyer='A "B", C')
+        data = standard_files()
+        data[sheet_name(1)] = sheet
+        self.put(data)
+        status, out, err = self.run_odovant("export", "1", "--format", "json")
+        self.assertEqual((status, err), (0, ""))
+        document = json.loads(out, object_pairs_hook=lambda pairs: pairs)
+        top = dict(document)
+        self.assertEqual([key for key, _ in document], ["format", "version", "vehicle", "records"])
+        self.assertEqual((top["format"], top["version"]), ("odovant", 1))
+        vehicle = dict(top["vehicle"])
+        self.assertEqual((vehicle["number"], vehicle["name"]), (1, "Ford Escort"))
+        self.assertEqual([key for key, _ in vehicle["sheet"]], self.SHEET_KEYS)
+        expected_sheet = {key: "" for key in self.SHEET_KEYS}
+        expected_sheet.update(make="  Ford", year="88", model="Escort", weight="3000",
+                              serviceInterval=3000, purchaseMileage=12000.5, purchaseCost=8999.99,
+                              rate="7.5", saleDate="1/2/99", salePrice=-1, buyer='A "B", C')
+        for key in ("purchaseCost", "purchaseMileage", "serviceInterval", "salePrice"):
+            expected_sheet.setdefault(key, 0)
+        self.assertEqual(dict(vehicle["sheet"]), expected_sheet)
+        records = [dict(r) for r in top["records"]]
+        for r in top["records"]:
+            self.assertEqual([key for key, _ in r], self.RECORD_KEYS)
+        self.assertEqual(records[0], {
+            "record": 1, "mileage": 45678, "serviceDate": "1/5/91", "description": "Oil change",
+            "dealerName": "Smith Motors", "location": "Springfield", "cost": 19.95,
+            "doc1Number": "A123", "doc1Type": "Receipt", "doc2Number": "77",
+            "doc2Type": "Invoice"})
+        self.assertEqual((records[1]["description"], records[1]["location"]),
+                         ('Tyres, "all four"', "Caf\u00e9 Nord"))
+        self.assertEqual((records[2]["serviceDate"], records[2]["doc1Number"]), ("3/1/91  ", "5     "))
+        self.assertEqual(records[3], dict(zip(self.RECORD_KEYS, [4, 0, "", "", "", "", 0, "", "",
+                                                                 "", ""])))
+        # The numbers are written as in csv: the shortest plain decimal.
+        self.assertIn('"cost": 19.95,', out)
+        self.assertIn('"mileage": 46000.5,', out)
+
+    def test_a_vehicle_without_anything(self):
+        status, out, err = self.run_odovant("export", "5", "-f", "json")
+        self.assertEqual((status, err), (0, ""))
+        document = json.loads(out)
+        self.assertEqual(document["records"], [])
+        self.assertEqual(document["vehicle"]["name"], "")
+        self.assertEqual(document["vehicle"]["sheet"]["serviceInterval"], 0)
+        self.assertEqual(document["vehicle"]["sheet"]["make"], "")
+        self.assertEqual(os.listdir(self.directory), [])
 
 
 class OutputFiles(CommandCase):
