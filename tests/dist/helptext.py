@@ -4,8 +4,6 @@ so that the man page and the completion are checked against the real thing."""
 import re
 import subprocess
 
-COMMANDS = ("export", "import", "report", "list")
-
 # An option as usage text writes it: -C, --directory, --date-order; not the
 # "-" that stands for standard input, nor a hyphen inside a word.
 OPTION = re.compile(r"(?<![\w-])(--[a-z][a-z0-9]*(?:-[a-z0-9]+)*|-[A-Za-z])(?![\w])")
@@ -26,10 +24,20 @@ def options(text):
     return sorted(set(OPTION.findall(text)))
 
 
+def commands(program):
+    """The commands the "Commands:" part of `odovant --help` lists, one a
+    line: two blanks, the name, blanks, what it does."""
+    text = help_text(program)
+    part = re.search(r"(?ms)^Commands:\n(.*?)(?:^\S|\Z)", text)
+    if not part:
+        raise AssertionError("no Commands: in\n" + text)
+    return re.findall(r"(?m)^  ([a-z]+)  ", part.group(1))
+
+
 def options_by_command(program):
     """{None: the options of `odovant --help`, command: those of
     `odovant COMMAND --help`}."""
     found = {None: options(help_text(program))}
-    for command in COMMANDS:
+    for command in commands(program):
         found[command] = options(help_text(program, command))
     return found

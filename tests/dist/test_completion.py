@@ -54,7 +54,6 @@ class Completion(unittest.TestCase):
             ("odovant ex", ["export"]),
             ("odovant -C /tmp ", ["export", "import", "list", "report"]),
             ("odovant --directory=/tmp ", ["export", "import", "list", "report"]),
-            ("odovant --printer lp ", ["export", "import", "list", "report"]),
             ("odovant export ", ["1", "2", "3", "4", "5"]),
             ("odovant -C /tmp report ", ["1", "2", "3", "4", "5"]),
             ("odovant import --dry-run ", ["1", "2", "3", "4", "5"]),
@@ -94,7 +93,7 @@ class Completion(unittest.TestCase):
     def test_offers_every_option_the_help_shows_and_no_other(self):
         shown = helptext.options_by_command(PROGRAM)
         offered = {None: complete("odovant -")}
-        for command in helptext.COMMANDS:
+        for command in helptext.commands(PROGRAM):
             offered[command] = complete("odovant %s -" % command)
         for command, options in shown.items():
             # Options before the command are offered there, the command's

@@ -77,10 +77,8 @@ class ManPage(unittest.TestCase):
 
     def test_describes_every_command(self):
         synopsis = self.sections["SYNOPSIS"]
-        top_help = helptext.help_text(PROGRAM)
-        for command in helptext.COMMANDS:
+        for command in helptext.commands(PROGRAM):
             with self.subTest(command=command):
-                self.assertIn(command, top_help)
                 self.assertRegex(synopsis, r"\] %s\b" % command)
                 self.assertRegex(self.sections["COMMANDS"], r"(?m)^       %s\b" % command)
 
