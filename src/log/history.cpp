@@ -184,6 +184,8 @@ Step PrintHistory(Session& s) {
   p.EndLine();
   p.Tab(60);
   p.WriteLine("ODOVANT 2.1 hardcopy");
+  // The hard copy goes as one job; a failing printer shows it here.
+  p.EndJob();
   return Step::kCostQuestion;
 }
 
