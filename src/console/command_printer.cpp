@@ -337,7 +337,7 @@ void CommandPrinterSink::Finish() {
       reaped_ = true;
       DrainOutput(0);
       if (!(WIFEXITED(status_) && WEXITSTATUS(status_) == 0)) Fail(ExitReason(status_));
-      std::string reason = "the printer command ended without reading all the printed lines";
+      std::string reason = "the printer command stopped reading the printed lines";
       const std::string line = FirstOutputLine();
       if (!line.empty()) reason += ": " + line;
       Fail(reason);
