@@ -121,7 +121,7 @@ Step RunCostAnalysis(Session& s) {
     const CostRow row = calculator.Add(records.Record());
     s.cumulativeCost = calculator.CumulativeCost();
     WriteRowStart(con, row);
-    if (row.mileage == 0.0f) return StopAtZeroMileage(s);
+    if (StopsTheAnalysis(row)) return StopAtZeroMileage(s);
     WriteRowFigures(con, row);
     if (++rows == kRowsPerSeparator) {
       con.WriteLine(std::string(kScreenCols, static_cast<char>(kSingleHorizontal)));

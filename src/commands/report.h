@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "data/record_file.h"
+#include "data/records.h"
+
+namespace odovant {
+
+// What the service-history report is made from: one vehicle's name, sheet
+// and log, and the day it is made.
+struct ReportVehicle {
+  int number = 1;                           // 1 to 5
+  std::string name = std::string(33, ' ');  // as stored (code page 437)
+  VehicleSheet sheet;
+  const RecordFile* log = nullptr;  // open, with at least one record
+  long long recordCount = 0;
+  std::string today;  // "03-15-2026", as the screens show the date
+};
+
+// The chart is drawn from at most this many points per series.
+inline constexpr long long kReportChartPoints = 2000;
+
+// Writes the report, one self-contained HTML document, through `write` a
+// piece at a time: the head (name, identification, purchase and sale), the
+// figures (next service due, money spent, miles since purchase, cumulative
+// cost per mile), the chart, the service history and the cost analysis.
+// The log is read three times, a bounded run of records at a time, so the
+// memory used does not grow with its length. A failing read raises
+// FileError; whatever was written by then is incomplete.
+void WriteServiceReport(const ReportVehicle& vehicle,
+                        const std::function<void(std::string_view)>& write);
+
+}  // namespace odovant
