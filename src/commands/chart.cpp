@@ -74,6 +74,7 @@ std::string PerMileText(float perMile) {
 
 MinMaxBuckets::MinMaxBuckets(long long expected, long long limit) {
   // The first and the last point are kept apart from the buckets.
+  if (expected <= limit) return;
   const long long buckets = std::max<long long>(1, (limit - 2) / 2);
   bucketSize_ = std::max<long long>(1, (expected + buckets - 1) / buckets);
 }
@@ -227,7 +228,7 @@ void WriteCostChart(HtmlWriter& out, CostChart& chart) {
   description += drawnFrom;
 
   std::string svg;
-  svg += "<figure class=\"chart\">\n<div class=\"wide\"><svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 ";
+  svg += "<figure class=\"chart\">\n<div class=\"wide\"><svg viewBox=\"0 0 ";
   svg += Coordinate(kWidth) + " " + Coordinate(kHeight);
   svg += "\" role=\"img\" aria-labelledby=\"chart-title chart-desc\">\n";
   svg +=
