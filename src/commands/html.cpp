@@ -6,7 +6,8 @@ namespace odovant {
 namespace {
 
 // The reference for a character HTML gives a meaning to, or nothing.
-std::string_view Reference(char c) {
+inline std::string_view Reference(char c) {
+  if (c > '>') return {};
   switch (c) {
     case '&':
       return "&amp;";
@@ -42,10 +43,17 @@ void AppendEscaped(std::string_view utf8, std::string& out) {
 }
 
 void AppendEscapedCp437(std::string_view cp437, std::string& out) {
-  for (const char c : cp437) {
-    const std::string_view reference = Reference(c);
-    out.append(reference.empty() ? GlyphUtf8(static_cast<std::uint8_t>(c)) : reference);
+  // The characters HTML gives a meaning to are ASCII, the same in code page
+  // 437: the runs between them go through the glyph table in one piece.
+  std::size_t plain = 0;
+  for (std::size_t i = 0; i < cp437.size(); ++i) {
+    const std::string_view reference = Reference(cp437[i]);
+    if (reference.empty()) continue;
+    AppendCp437AsUtf8(cp437.substr(plain, i - plain), out);
+    out.append(reference);
+    plain = i + 1;
   }
+  AppendCp437AsUtf8(cp437.substr(plain), out);
 }
 
 std::string_view TrimStored(std::string_view cp437) {
