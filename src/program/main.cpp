@@ -1,15 +1,25 @@
 #include <csignal>
+#include <iostream>
 #include <memory>
 
 #include "console/make_backend.h"
+#include "program/cli.h"
 #include "program/flow.h"
 #include "program/printer_choice.h"
 
-int main() {
-  // A write past a file-size limit must fail like a full disk, not kill the
-  // program.
-  std::signal(SIGXFSZ, SIG_IGN);
+namespace {
+
+int RunScreens() {
   auto backend = odovant::MakeBackend();
   odovant::Console con(*backend, odovant::MakePrinterSink());
   return odovant::RunOdovant(con);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A write past a file-size limit must fail like a full disk, not kill the
+  // program.
+  std::signal(SIGXFSZ, SIG_IGN);
+  return odovant::RunCommandLine(argc, argv, RunScreens, {std::cout, std::cerr});
 }
