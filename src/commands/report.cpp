@@ -1,11 +1,16 @@
 #include "commands/report.h"
 
 #include <algorithm>
+#include <ostream>
 #include <vector>
 
 #include "base/format.h"
+#include "base/local_date.h"
 #include "commands/chart.h"
 #include "commands/html.h"
+#include "commands/lubelogger.h"
+#include "commands/output.h"
+#include "commands/vehicle.h"
 #include "data/cost_rows.h"
 #include "data/next_service.h"
 #include "data/record_stream.h"
@@ -100,11 +105,6 @@ footer { margin-top: 2rem; color: #666; font-size: .85em; }
 }
 )css";
 
-bool IsNeverWritten(const MaintenanceRecord& record) {
-  const auto& bytes = record.Raw();
-  return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
-}
-
 bool IsBlank(std::string_view stored) {
   return TrimStored(stored).empty();
 }
@@ -140,7 +140,7 @@ Survey SurveyLog(const ReportVehicle& v) {
   while (records.Next()) {
     const MaintenanceRecord& record = records.Record();
     const long long number = records.Number();
-    const bool never = IsNeverWritten(record);
+    const bool never = NeverWritten(record);
     if (never) {
       ++survey.neverWritten;
       if (survey.neverWrittenListed.size() < kListedNeverWritten) {
@@ -327,7 +327,7 @@ void WriteHistory(HtmlWriter& out, const ReportVehicle& v, const Survey& survey)
   std::string figure;
   while (records.Next()) {
     const MaintenanceRecord& r = records.Record();
-    if (IsNeverWritten(r)) continue;
+    if (NeverWritten(r)) continue;
     figure = FormatNumber("####,###", r.Mileage());
     figure.erase(0, figure.find_first_not_of(' '));
     out.Raw("<tr><td>")
@@ -422,6 +422,29 @@ void WriteServiceReport(const ReportVehicle& vehicle,
       .Text(vehicle.today)
       .Raw(".</footer>\n</body>\n</html>\n");
   out.Flush();
+}
+
+int RunReport(const ReportRequest& request, std::ostream& err) {
+  const Vehicle vehicle = OpenVehicle(request.slot);
+  const long long count = vehicle.Count();
+  if (count == 0) {
+    // Nothing to report: no output file either.
+    err << "odovant report: " << vehicle.Label() << " has no records: "
+        << (vehicle.HasLog() ? LogFileName(request.slot) + " is empty"
+                             : "there is no " + LogFileName(request.slot))
+        << "\n";
+    return 1;
+  }
+  const ReportVehicle report{.number = request.slot,
+                             .name = vehicle.StoredName(),
+                             .sheet = vehicle.Sheet(),
+                             .log = &vehicle.Log(),
+                             .recordCount = count,
+                             .today = request.today.empty() ? LocalDate() : request.today};
+  OutputFile out(request.output);
+  WriteServiceReport(report, [&](std::string_view piece) { out.Write(piece); });
+  out.Commit();
+  return 0;
 }
 
 }  // namespace odovant

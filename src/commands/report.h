@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -32,5 +33,18 @@ inline constexpr long long kReportChartPoints = 2000;
 // FileError; whatever was written by then is incomplete.
 void WriteServiceReport(const ReportVehicle& vehicle,
                         const std::function<void(std::string_view)>& write);
+
+struct ReportRequest {
+  int slot = 1;
+  std::string output = "-";  // "-": standard output
+  std::string today;         // the report's date; empty: today's
+};
+
+// `odovant report`: the report of one vehicle, written to the output file
+// (a temporary file beside it, renamed once complete). A vehicle without
+// records is told on err and gives status 1, with no output file made; a
+// failing file operation raises FileError, and the output file is then
+// not made either. No data file is created.
+int RunReport(const ReportRequest& request, std::ostream& err);
 
 }  // namespace odovant

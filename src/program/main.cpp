@@ -9,9 +9,9 @@
 
 namespace {
 
-int RunScreens() {
+int RunScreens(std::string_view printerCommand) {
   auto backend = odovant::MakeBackend();
-  odovant::Console con(*backend, odovant::MakePrinterSink());
+  odovant::Console con(*backend, odovant::MakePrinterSink(printerCommand));
   return odovant::RunOdovant(con);
 }
 
