@@ -32,6 +32,7 @@
 #include "analysis/cost_analysis.h"
 #include "bench_support.h"
 #include "commands/report.h"
+#include "commands/vehicle.h"
 #include "console/console.h"
 #include "console/printer.h"
 #include "log/history.h"
@@ -337,18 +338,8 @@ void BenchServiceReport(benchmark::State& state) {
   LongRun run(state);
   std::uint64_t written = 0;
   run.Time([&]() -> std::optional<double> {
-    RecordFile names;
-    names.Open(kNamesFileName, VehicleName::kLength);
-    RecordFile log;
-    log.Open(LogFileName(1), MaintenanceRecord::kLength);
-    RecordFile sheet;
-    sheet.Open(SheetFileName(1), VehicleSheet::kLength);
-    const ReportVehicle vehicle{.number = 1,
-                                .name = VehicleName::Decode(names.Read(1)),
-                                .sheet = VehicleSheet(sheet.Read(1)),
-                                .log = &log,
-                                .recordCount = log.Count(),
-                                .today = "03-15-1991"};
+    const Vehicle opened = odovant::OpenVehicle(1);
+    const ReportVehicle vehicle = ReportVehicleOf(opened, "03-15-1991");
     const int fd = ::open("report.html", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) throw std::runtime_error("cannot write the report");
     written = 0;

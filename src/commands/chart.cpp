@@ -289,7 +289,8 @@ void WriteCostChart(HtmlWriter& out, CostChart& chart) {
   out.Raw(svg);
   svg.clear();
 
-  // The bars, one path; thin when there are many.
+  // The bars, one path; thin when there are many. The points are at most
+  // the buckets' limit, so the drawing stays small whatever the log.
   const float barWidth =
       std::clamp((kRight - kLeft) / static_cast<float>(bars.size()) * 0.6f, 1.0f, 6.0f);
   svg += "<path class=\"cost\" stroke-width=\"" + Coordinate(barWidth) + "\" d=\"";
@@ -301,10 +302,6 @@ void WriteCostChart(HtmlWriter& out, CostChart& chart) {
     svg += base;
     svg += 'V';
     AppendCoordinate(costY(bar.y), svg);
-    if (svg.size() > 16 * 1024) {
-      out.Raw(svg);
-      svg.clear();
-    }
   }
   svg += "\"/>\n";
 
@@ -318,10 +315,6 @@ void WriteCostChart(HtmlWriter& out, CostChart& chart) {
       AppendCoordinate(x(point.x), svg);
       svg += ',';
       AppendCoordinate(perMileY(point.y), svg);
-      if (svg.size() > 16 * 1024) {
-        out.Raw(svg);
-        svg.clear();
-      }
     }
     svg += "\"/>\n";
     if (line.size() <= kMarkedPoints) {

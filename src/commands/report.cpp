@@ -424,6 +424,15 @@ void WriteServiceReport(const ReportVehicle& vehicle,
   out.Flush();
 }
 
+ReportVehicle ReportVehicleOf(const Vehicle& vehicle, std::string today) {
+  return {.number = vehicle.Slot(),
+          .name = vehicle.StoredName(),
+          .sheet = vehicle.Sheet(),
+          .log = &vehicle.Log(),
+          .recordCount = vehicle.Count(),
+          .today = std::move(today)};
+}
+
 int RunReport(const ReportRequest& request, std::ostream& err) {
   const Vehicle vehicle = OpenVehicle(request.slot);
   const long long count = vehicle.Count();
@@ -435,12 +444,8 @@ int RunReport(const ReportRequest& request, std::ostream& err) {
         << "\n";
     return 1;
   }
-  const ReportVehicle report{.number = request.slot,
-                             .name = vehicle.StoredName(),
-                             .sheet = vehicle.Sheet(),
-                             .log = &vehicle.Log(),
-                             .recordCount = count,
-                             .today = request.today.empty() ? LocalDate() : request.today};
+  const ReportVehicle report =
+      ReportVehicleOf(vehicle, request.today.empty() ? LocalDate() : request.today);
   OutputFile out(request.output);
   WriteServiceReport(report, [&](std::string_view piece) { out.Write(piece); });
   out.Commit();

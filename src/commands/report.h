@@ -34,6 +34,11 @@ inline constexpr long long kReportChartPoints = 2000;
 void WriteServiceReport(const ReportVehicle& vehicle,
                         const std::function<void(std::string_view)>& write);
 
+class Vehicle;
+
+// What the report is made from, for an opened vehicle with a log.
+ReportVehicle ReportVehicleOf(const Vehicle& vehicle, std::string today);
+
 struct ReportRequest {
   int slot = 1;
   std::string output = "-";  // "-": standard output

@@ -98,6 +98,14 @@ std::string OneOf(const Arguments& arguments, std::string_view option,
                    "'"};
 }
 
+// The file of --output; "-" (standard output) when not given.
+std::string OutputOption(const Arguments& arguments) {
+  if (!arguments.Has("output")) return "-";
+  std::string output = arguments.Value("output");
+  if (output.empty()) throw UsageError{"--output needs a file name ('-': standard output)"};
+  return output;
+}
+
 void RequireOperands(const Arguments& arguments, std::size_t count, std::string_view names) {
   const auto& operands = arguments.Operands();
   if (operands.size() < count) throw UsageError{"missing " + std::string(names)};
@@ -175,11 +183,7 @@ int RunExportCommand(const Arguments& arguments, CommandIo io) {
   if (request.skipUndated && request.format != ExportFormat::kLubeLogger) {
     throw UsageError{"--skip-undated goes with --format lubelogger only"};
   }
-  if (arguments.Has("output")) {
-    request.output = arguments.Value("output");
-    if (request.output.empty())
-      throw UsageError{"--output needs a file name ('-': standard output)"};
-  }
+  request.output = OutputOption(arguments);
   request.currentYear = CurrentYear();
   return RunExport(request, io.err);
 }
@@ -226,11 +230,7 @@ int RunReportCommand(const Arguments& arguments, CommandIo io) {
   RequireOperands(arguments, 1, "VEHICLE");
   ReportRequest request;
   request.slot = VehicleOperand(arguments.Operands()[0]);
-  if (arguments.Has("output")) {
-    request.output = arguments.Value("output");
-    if (request.output.empty())
-      throw UsageError{"--output needs a file name ('-': standard output)"};
-  }
+  request.output = OutputOption(arguments);
   return RunReport(request, io.err);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands/html.h"
+#include "commands/vehicle.h"
 #include "data/cost_rows.h"
 #include "log/log_test_support.h"
 
@@ -16,20 +17,10 @@ using namespace testing;
 
 // The report of vehicle 1 as it stands in the test directory.
 std::string Report(const std::string& today = "03-15-2026") {
-  RecordFile names;
-  names.Open(kNamesFileName, VehicleName::kLength);
-  RecordFile log;
-  log.Open(LogFileName(1), MaintenanceRecord::kLength);
-  RecordFile sheet;
-  sheet.Open(SheetFileName(1), VehicleSheet::kLength);
-  ReportVehicle vehicle{.number = 1,
-                        .name = VehicleName::Decode(names.Read(1)),
-                        .sheet = VehicleSheet(sheet.Read(1)),
-                        .log = &log,
-                        .recordCount = log.Count(),
-                        .today = today};
+  const Vehicle vehicle = OpenVehicle(1);
+  const ReportVehicle report = ReportVehicleOf(vehicle, today);
   std::string html;
-  WriteServiceReport(vehicle, [&](std::string_view piece) { html.append(piece); });
+  WriteServiceReport(report, [&](std::string_view piece) { html.append(piece); });
   return html;
 }
 

@@ -46,8 +46,9 @@ class PrinterCommand(unittest.TestCase):
             env["ODOVANT_PRINTER"] = command
         return ptyharness.PtyProgram([PROGRAM], self.directory, env=env)
 
-    def print_history_and_analysis(self, program):
-        """Both hard copies of the report path, then the menu's "7"."""
+    @staticmethod
+    def print_history(program):
+        """From the title to the end of the history hard copy."""
         program.answer("")  # the title
         program.answer("2", "Choice number:", 15, 10)
         program.answer("1", "WHICH VEHICLE?")
@@ -56,6 +57,10 @@ class PrinterCommand(unittest.TestCase):
         program.answer("y", "Print hard copy (y/N)? ", 25, 1)
         program.answer("", "ENTER when printer is ready...")
         program.answer("", "Ready printer for next page...")
+
+    def print_history_and_analysis(self, program):
+        """Both hard copies of the report path, then the menu's "7"."""
+        self.print_history(program)
         program.answer("y", "  Cost analysis (y/N)? ", 25, 1)
         program.answer("y", "Print hardcopy (y/N)? ")
         program.answer("", "Press ENTER when printer is ready...")
@@ -95,14 +100,7 @@ class PrinterCommand(unittest.TestCase):
         command = "cat >/dev/null; echo 'lp: The printer or class does not exist.' >&2; exit 3"
         reason = "the printer command exited with status 3: lp: The printer or class does not exist."
         with self.program(command) as program:
-            program.answer("")  # the title
-            program.answer("2", "Choice number:", 15, 10)
-            program.answer("1", "WHICH VEHICLE?")
-            program.answer("", "ENTER for more...")
-            program.answer("", "ENTER for more...")
-            program.answer("y", "Print hard copy (y/N)? ", 25, 1)
-            program.answer("", "ENTER when printer is ready...")
-            program.answer("", "Ready printer for next page...")
+            self.print_history(program)
             self.assertTrue(program.wait_for_text("No data entered for " + NAME), program.screen_text())
             rows = program.screen.display
             self.assertEqual((rows[10] + rows[11]).rstrip(), reason)
@@ -112,14 +110,7 @@ class PrinterCommand(unittest.TestCase):
 
     def test_command_that_never_finishes_is_ended_after_ten_seconds(self):
         with self.program("cat >/dev/null; sleep 60") as program:
-            program.answer("")  # the title
-            program.answer("2", "Choice number:", 15, 10)
-            program.answer("1", "WHICH VEHICLE?")
-            program.answer("", "ENTER for more...")
-            program.answer("", "ENTER for more...")
-            program.answer("y", "Print hard copy (y/N)? ", 25, 1)
-            program.answer("", "ENTER when printer is ready...")
-            program.answer("", "Ready printer for next page...")
+            self.print_history(program)
             started = time.monotonic()
             self.assertTrue(program.wait_for_text("No data entered for", timeout=30),
                             program.screen_text())
