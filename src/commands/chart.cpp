@@ -182,7 +182,9 @@ void WriteCostChart(HtmlWriter& out, CostChart& chart) {
     x1 = std::max(x1, chart.perMile.MaxX());
   }
   Widen(x0, x1, 10);
-  const AxisTicks xTicks = NiceTicks(x0, x1, 6);
+  // A little room at both ends, so that no bar stands on the frame.
+  const float room = (x1 - x0) / 25;
+  const AxisTicks xTicks = NiceTicks(x0 - room, x1 + room, 6);
   const Scale x{xTicks.values.front(), xTicks.values.back(), kLeft, kRight};
 
   // Cost per mile on the left, from 0 or below.

@@ -70,7 +70,7 @@ table.history th:nth-child(1), table.history th:nth-child(3), table.history th:n
   text-align: right; white-space: nowrap; }
 table.history td:nth-child(2), table.history td:nth-child(8) { white-space: pre; }
 table.analysis { width: auto; }
-table.analysis td { font-family: monospace; white-space: pre; text-align: right; }
+table.analysis td { font-family: monospace, monospace; white-space: pre; text-align: right; }
 table.analysis th { text-align: right; }
 table.analysis td:nth-child(2), table.analysis th:nth-child(2) { text-align: left; }
 table.analysis td.why { font-family: sans-serif; white-space: normal; text-align: left; }
