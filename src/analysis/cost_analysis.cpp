@@ -180,8 +180,9 @@ Step PrintCostAnalysis(Session& s) {
   printer.EndLine();
   printer.Tab(60);
   printer.WriteLine("ODOVANT 2.1 hardcopy");
-  // The hard copy goes as one job; a printer that fails shows it here,
-  // before the next question is written.
+  // A printer that fails shows it here, before the next question is
+  // written. The hard copy goes as one job.
+  printer.Flush();
   printer.EndJob();
   return Step::kCurrentCost;
 }

@@ -15,8 +15,9 @@ class PrinterSink {
   virtual void Line(std::string_view cp437) = 0;
   virtual void Flush() = 0;
   // The end of one hard copy. A destination that takes whole print jobs
-  // ends the job here; for the others it is a flush.
-  virtual void EndJob() { Flush(); }
+  // ends the job here; the others take no notice (their lines reach them
+  // at the flushes as ever).
+  virtual void EndJob() {}
   virtual void Close() = 0;
 };
 

@@ -184,7 +184,8 @@ Step PrintHistory(Session& s) {
   p.EndLine();
   p.Tab(60);
   p.WriteLine("ODOVANT 2.1 hardcopy");
-  // The hard copy goes as one job; a failing printer shows it here.
+  // The hard copy goes as one job (to a printer command; the printer file
+  // gets its lines at the next prompt's flush, as always).
   p.EndJob();
   return Step::kCostQuestion;
 }
