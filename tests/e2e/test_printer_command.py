@@ -6,6 +6,7 @@ command that never ends ended after 10 seconds, and an empty variable
 leaving the printer file as the printer."""
 
 import os
+import subprocess
 import sys
 import tempfile
 import time
@@ -125,6 +126,25 @@ class PrinterCommand(unittest.TestCase):
             program.answer("", "  Press ENTER to continue...  ", 9, 25)
             program.answer("7", "Choice number:", 15, 10)
             self.assertEqual(program.wait_exit(), 0)
+
+    def test_option_wins_over_the_variable(self):
+        env = dict(os.environ, ODOVANT_PRINTER="cat > from-variable.txt")
+        answers = ["", "2", "1", "", "", "y", "", "", "n", "7"]
+        result = subprocess.run([PROGRAM, "--printer", "cat > from-option.txt"],
+                                cwd=self.directory, env=env, capture_output=True, timeout=60,
+                                input="".join(a + "\n" for a in answers).encode())
+        self.assertEqual(result.returncode, 0, result.stderr)
+        made = sorted(os.listdir(self.directory))
+        self.assertIn("from-option.txt", made)
+        self.assertNotIn("from-variable.txt", made)
+        self.assertNotIn(files.PRINTER, made)
+        with open(os.path.join(self.directory, "from-option.txt"), "rb") as handle:
+            self.assertTrue(handle.read().endswith(b" " * 59 + b"ODOVANT 2.1 hardcopy\n"))
+
+        missing = subprocess.run([PROGRAM, "--printer"], cwd=self.directory,
+                                 stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        self.assertEqual(missing.returncode, 2)
+        self.assertIn(b"--printer", missing.stderr)
 
     def test_empty_variable_leaves_the_printer_file_as_the_printer(self):
         with self.program("") as program:
