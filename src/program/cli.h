@@ -65,6 +65,8 @@ std::string CommandHelp(const CommandSpec& command);
 // Parses the command line, moves to the data directory and runs the
 // command, or runScreens when none is given. Returns the exit status: 0
 // success, 1 the work failed, 2 a usage error.
-int RunCommandLine(int argc, char** argv, int (*runScreens)(), CommandIo io);
+// The screens get the printer command of --printer ("" when not given).
+int RunCommandLine(int argc, char** argv, int (*runScreens)(std::string_view printerCommand),
+                   CommandIo io);
 
 }  // namespace odovant

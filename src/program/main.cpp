@@ -5,13 +5,13 @@
 #include "console/make_backend.h"
 #include "program/cli.h"
 #include "program/flow.h"
+#include "program/printer_choice.h"
 
 namespace {
 
-int RunScreens() {
+int RunScreens(std::string_view printerCommand) {
   auto backend = odovant::MakeBackend();
-  odovant::Console con(*backend,
-                       std::make_unique<odovant::FilePrinterSink>(odovant::kPrinterFileName));
+  odovant::Console con(*backend, odovant::MakePrinterSink(printerCommand));
   return odovant::RunOdovant(con);
 }
 
