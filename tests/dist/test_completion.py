@@ -54,6 +54,7 @@ class Completion(unittest.TestCase):
             ("odovant ex", ["export"]),
             ("odovant -C /tmp ", ["export", "import", "list", "report"]),
             ("odovant --directory=/tmp ", ["export", "import", "list", "report"]),
+            ("odovant --printer lpr ", ["export", "import", "list", "report"]),
             ("odovant export ", ["1", "2", "3", "4", "5"]),
             ("odovant -C /tmp report ", ["1", "2", "3", "4", "5"]),
             ("odovant import --dry-run ", ["1", "2", "3", "4", "5"]),
