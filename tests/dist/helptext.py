@@ -4,9 +4,10 @@ so that the man page and the completion are checked against the real thing."""
 import re
 import subprocess
 
-# An option as usage text writes it: -C, --directory, --date-order; not the
-# "-" that stands for standard input, nor a hyphen inside a word.
-OPTION = re.compile(r"(?<![\w-])(--[a-z][a-z0-9]*(?:-[a-z0-9]+)*|-[A-Za-z])(?![\w])")
+# An entry of the "Options:" part: "  -f, --format FORMAT  what it does" or
+# "      --cut  what it does"; its description may run on below, indented
+# further.
+OPTION_ENTRY = re.compile(r"^ {2,6}(?:(-[A-Za-z])(?:, |\s|$))?(--[a-z][a-z0-9-]*)?")
 
 
 def help_text(program, *args):
@@ -20,8 +21,16 @@ def help_text(program, *args):
 
 
 def options(text):
-    """Every option the text names."""
-    return sorted(set(OPTION.findall(text)))
+    """Every option the "Options:" part of a help text lists."""
+    part = re.search(r"(?ms)^Options:\n(.*?)(?:^\S|\Z)", text)
+    if not part:
+        raise AssertionError("no Options: in\n" + text)
+    found = set()
+    for line in part.group(1).splitlines():
+        entry = OPTION_ENTRY.match(line)
+        if entry:
+            found |= {option for option in entry.groups() if option}
+    return sorted(found)
 
 
 def commands(program):
