@@ -32,24 +32,37 @@ void ForEachRecord(const Vehicle& vehicle, long long count, Each each) {
 
 }  // namespace
 
+void AppendCsvRow(long long number, const MaintenanceRecord& record, std::string& out) {
+  AppendInteger(number, out);
+  for (const FieldSpec& field : kLogFields) {
+    out += ',';
+    if (!field.IsText()) {
+      AppendPlainNumber(record.Number(field.number), out);
+      continue;
+    }
+    // The text goes straight into the row; quotes are put around it after.
+    const std::size_t start = out.size();
+    AppendFieldText(record.View(field.text), field.justify, out);
+    const std::string_view text(out.data() + start, out.size() - start);
+    if (!NeedsQuotes(text)) continue;
+    if (text.find('"') == std::string_view::npos) {
+      out.insert(start, 1, '"');
+      out += '"';
+    } else {
+      const std::string copy(text);
+      out.resize(start);
+      AppendCsvField(copy, out);
+    }
+  }
+  out += '\n';
+}
+
 void WriteCsv(const Vehicle& vehicle, Output& out) {
   std::string& buffer = out.Buffer();
   buffer += kCsvHeader;
   buffer += '\n';
-  std::string text;
   ForEachRecord(vehicle, vehicle.Count(), [&](long long number, const MaintenanceRecord& record) {
-    AppendInteger(number, buffer);
-    for (const FieldSpec& field : kLogFields) {
-      buffer += ',';
-      if (field.IsText()) {
-        text.clear();
-        AppendFieldText(record.View(field.text), field.justify, text);
-        AppendCsvField(text, buffer);
-      } else {
-        AppendPlainNumber(record.Number(field.number), buffer);
-      }
-    }
-    buffer += '\n';
+    AppendCsvRow(number, record, buffer);
     out.Written();
   });
 }
