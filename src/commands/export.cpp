@@ -1,6 +1,8 @@
 #include "commands/export.h"
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <ostream>
 
 #include "base/file_error.h"
@@ -19,6 +21,46 @@ void AppendInteger(long long value, std::string& out) {
   char digits[24];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
   out.append(digits, end);
+}
+
+// The usual text, printable ASCII without quotes, in one pass: appended as
+// a CSV field (in quotes where it holds a comma or has a blank at an end).
+// False, with nothing appended, for any other text.
+bool AppendPlainAsciiField(std::string_view stored, Justify justify, std::string& out) {
+  const auto padding = [](char c) { return c == ' ' || c == '\0'; };
+  if (justify == Justify::kLeft) {
+    while (!stored.empty() && padding(stored.back())) stored.remove_suffix(1);
+  } else {
+    while (!stored.empty() && padding(stored.front())) stored.remove_prefix(1);
+  }
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  std::uint64_t odd = 0;    // high bits: a byte below 0x20, at or above 0x7F, or a quote
+  std::uint64_t comma = 0;  // high bits: a comma
+  std::size_t i = 0;
+  for (; i + 8 <= stored.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, stored.data() + i, 8);
+    const std::uint64_t quote = word ^ ('"' * kOnes);
+    const std::uint64_t commas = word ^ (',' * kOnes);
+    odd |= ((word - 0x20 * kOnes) | word | (word + 0x01 * kOnes)) & kHighs;
+    odd |= (quote - kOnes) & ~quote & kHighs;
+    comma |= (commas - kOnes) & ~commas & kHighs;
+  }
+  bool plain = odd == 0;
+  bool hasComma = comma != 0;
+  for (; i < stored.size(); ++i) {
+    const auto c = static_cast<unsigned char>(stored[i]);
+    plain = plain && c >= 0x20 && c < 0x7F && c != '"';
+    hasComma = hasComma || c == ',';
+  }
+  if (!plain) return false;
+  const bool quote =
+      hasComma || (!stored.empty() && (stored.front() == ' ' || stored.back() == ' '));
+  if (quote) out += '"';
+  out += stored;
+  if (quote) out += '"';
+  return true;
 }
 
 // Walks the log oldest first, a long run of records at a time.
@@ -40,9 +82,11 @@ void AppendCsvRow(long long number, const MaintenanceRecord& record, std::string
       AppendPlainNumber(record.Number(field.number), out);
       continue;
     }
+    std::string_view stored = record.View(field.text);
+    if (AppendPlainAsciiField(stored, field.justify, out)) continue;
     // The text goes straight into the row; quotes are put around it after.
     const std::size_t start = out.size();
-    AppendFieldText(record.View(field.text), field.justify, out);
+    AppendFieldText(stored, field.justify, out);
     const std::string_view text(out.data() + start, out.size() - start);
     if (!NeedsQuotes(text)) continue;
     if (text.find('"') == std::string_view::npos) {

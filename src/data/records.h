@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -56,7 +57,7 @@ class FixedRecord {
     } else {
       std::fill(to + kept, to + field.width, static_cast<std::uint8_t>(' '));
     }
-    std::copy(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(kept), to);
+    if (kept > 0) std::memcpy(to, text.data(), kept);
   }
   float Number(NumberField field) const { return DecodeMbf(bytes_.data() + field.offset); }
   void SetNumber(NumberField field, float value) {
