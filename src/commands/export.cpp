@@ -184,6 +184,7 @@ void WriteJson(const Vehicle& vehicle, Output& out) {
 }
 
 int RunExport(const ExportRequest& request, std::ostream& err) {
+  RefuseDataFileAsOutput(request.output);
   const Vehicle vehicle = OpenVehicle(request.slot);
   if (request.format == ExportFormat::kLubeLogger) {
     // Every date is checked before anything is written: a failing export

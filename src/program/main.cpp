@@ -9,7 +9,7 @@
 
 namespace {
 
-int RunScreens() {
+int RunScreens(const odovant::Arguments&) {
   auto backend = odovant::MakeBackend();
   odovant::Console con(*backend,
                        std::make_unique<odovant::FilePrinterSink>(odovant::kPrinterFileName));
