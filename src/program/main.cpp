@@ -6,13 +6,14 @@
 #include "console/make_backend.h"
 #include "program/cli.h"
 #include "program/flow.h"
+#include "program/printer_choice.h"
 
 namespace {
 
-int RunScreens(const odovant::Arguments&) {
+int RunScreens(const odovant::Arguments& program) {
+  const std::string printerCommand = program.Value("printer");
   auto backend = odovant::MakeBackend();
-  odovant::Console con(*backend,
-                       std::make_unique<odovant::FilePrinterSink>(odovant::kPrinterFileName));
+  odovant::Console con(*backend, odovant::MakePrinterSink(printerCommand));
   return odovant::RunOdovant(con);
 }
 
