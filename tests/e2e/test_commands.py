@@ -551,6 +551,11 @@ class OutputFiles(CommandCase):
                 self.assertEqual(err, 'odovant export: cannot open "%s": it is the data file %s; '
                                       "choose another name for the output\n" % (target, name))
                 self.assertEqual(self.tree(), before)
+        status, out, err = self.run_odovant("report", "1", "--output", "car1FILE.001")
+        self.assertEqual((status, out), (1, ""))
+        self.assertEqual(err, 'odovant report: cannot open "car1FILE.001": it is the data file '
+                              "Car1File.001; choose another name for the output\n")
+        self.assertEqual(self.tree(), before)
         # The same names elsewhere are only names.
         other = os.path.join(self.root, log_name(1))
         self.assertEqual(self.run_odovant("export", "1", "-o", other), (0, "", ""))
