@@ -5,13 +5,39 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <limits>
+#include <optional>
+#include <thread>
 
 #include "base/file_error.h"
 #include "base/file_name.h"
+#include "data/journal.h"
 
 namespace odovant {
 namespace {
+
+constexpr off_t kLargestOffset = std::numeric_limits<off_t>::max();
+// Another run holds a names or settings file only for one read or write.
+constexpr auto kUseWait = std::chrono::seconds(10);
+constexpr auto kRetryPause = std::chrono::milliseconds(2);
+
+std::vector<FileNote>& PendingNotes() {
+  static std::vector<FileNote> notes;
+  return notes;
+}
+
+void NoteWithoutJournal(const std::string& why) {
+  static bool noted = false;
+  if (noted) return;
+  noted = true;
+  std::string reason = why;
+  if (!reason.empty()) reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
+  PendingNotes().push_back(
+      {"Writes go ahead without a journal: a crash during one could cut a record.", reason});
+}
 
 // Reads all of [offset, offset + size) that exists; the rest stays zero.
 void ReadAt(int fd, const std::string& name, std::uint8_t* out, std::size_t size, off_t offset) {
@@ -25,17 +51,125 @@ void ReadAt(int fd, const std::string& name, std::uint8_t* out, std::size_t size
   }
 }
 
+// Writes what it can of [offset, offset + size); returns the bytes written
+// and sets error on a failure.
+std::size_t WriteAt(int fd, const std::uint8_t* data, std::size_t size, off_t offset, int& error) {
+  std::size_t done = 0;
+  error = 0;
+  while (done < size) {
+    const ssize_t n = ::pwrite(fd, data + done, size - done, offset + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+// A lock on the whole file for this open file description. Read-only
+// descriptors can only take a read lock, which still keeps writers out.
+enum class LockResult { kLocked, kHeldElsewhere, kUnsupported };
+
+LockResult LockWhole(int fd, bool readOnly) {
+  struct flock lock {};
+  lock.l_type = readOnly ? F_RDLCK : F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  for (;;) {
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return LockResult::kLocked;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EACCES) return LockResult::kHeldElsewhere;
+    // A file system without such locks (some network mounts): the file is
+    // used unlocked, as by a run of an older version.
+    return LockResult::kUnsupported;
+  }
+}
+
+void UnlockWhole(int fd) {
+  struct flock lock {};
+  lock.l_type = F_UNLCK;
+  lock.l_whence = SEEK_SET;
+  ::fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+std::string NotRegularReason(mode_t mode) {
+  const char* what = "not a regular file";
+  if (S_ISFIFO(mode)) what = "a FIFO";
+  if (S_ISCHR(mode)) what = "a character device";
+  if (S_ISBLK(mode)) what = "a block device";
+  if (S_ISSOCK(mode)) what = "a socket";
+  return std::string("it is ") + what + ", not a regular file";
+}
+
+[[noreturn]] void RefuseNotRegular(const std::string& name, mode_t mode) {
+  if (S_ISDIR(mode)) throw FileError(name, FileOp::kOpen, EISDIR);
+  throw FileError(name, FileOp::kOpen, NotRegularReason(mode));
+}
+
 }  // namespace
 
+FileInUseError::FileInUseError(const std::string& file)
+    : FileError(file, FileOp::kOpen, "it is in use by another Odovant run") {}
+
+std::vector<FileNote> TakeFileNotes() {
+  std::vector<FileNote> notes;
+  notes.swap(PendingNotes());
+  return notes;
+}
+
+// Holds a kForEachUse file locked for one read or write, and rolls back a
+// write that another run left cut off. Does nothing for kWhileOpen files,
+// whose lock is held all along.
+class RecordFile::UseLock {
+ public:
+  UseLock(const RecordFile& file, FileOp op) : file_(file) {
+    if (file.locking_ != Locking::kForEachUse) return;
+    const auto deadline = std::chrono::steady_clock::now() + kUseWait;
+    for (;;) {
+      const LockResult result = LockWhole(file.fd_, file.readOnly_);
+      if (result == LockResult::kUnsupported) return;
+      if (result == LockResult::kLocked) break;
+      if (std::chrono::steady_clock::now() >= deadline) {
+        throw FileError(file.name_, op, "it is kept locked by another Odovant run");
+      }
+      std::this_thread::sleep_for(kRetryPause);
+    }
+    locked_ = true;
+    try {
+      file.CheckJournal();
+    } catch (...) {
+      UnlockWhole(file.fd_);
+      throw;
+    }
+  }
+  ~UseLock() {
+    if (locked_) UnlockWhole(file_.fd_);
+  }
+  UseLock(const UseLock&) = delete;
+  UseLock& operator=(const UseLock&) = delete;
+
+ private:
+  const RecordFile& file_;
+  bool locked_ = false;
+};
+
 void DeleteFile(const std::string& name) {
+  DirectoryLock directory(name);
   const std::string path = ResolveFileName(name);
   if (::unlink(path.c_str()) != 0) throw FileError(name, FileOp::kDelete, errno);
+  // A journal left beside a removed file must never touch a new file of
+  // that name.
+  ::unlink(JournalName(path).c_str());
+  SyncDirectory();
 }
 
 RecordFile::RecordFile(RecordFile&& other) noexcept
     : fd_(other.fd_),
       readOnly_(other.readOnly_),
+      locking_(other.locking_),
       name_(std::move(other.name_)),
+      path_(std::move(other.path_)),
       length_(other.length_) {
   other.fd_ = -1;
 }
@@ -45,7 +179,9 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
     Close();
     fd_ = other.fd_;
     readOnly_ = other.readOnly_;
+    locking_ = other.locking_;
     name_ = std::move(other.name_);
+    path_ = std::move(other.path_);
     length_ = other.length_;
     other.fd_ = -1;
   }
@@ -56,33 +192,94 @@ RecordFile::~RecordFile() {
   Close();
 }
 
-void RecordFile::Open(const std::string& name, std::size_t recordLength) {
+void RecordFile::Open(const std::string& name, std::size_t recordLength, Locking locking) {
+  OpenFile(name, recordLength, locking, true);
+}
+
+bool RecordFile::OpenIfExists(const std::string& name, std::size_t recordLength,
+                              Locking locking) {
+  return OpenFile(name, recordLength, locking, false);
+}
+
+bool RecordFile::OpenFile(const std::string& name, std::size_t recordLength, Locking locking,
+                          bool create) {
   Close();
-  const std::string path = ResolveFileName(name);
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  bool readOnly = false;
-  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    // A write-protected file can still be read; writing it fails later.
-    const int openError = errno;
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw FileError(name, FileOp::kOpen, openError);
-    readOnly = true;
+  // A file removed by another run between its open and its lock (a vehicle
+  // deleted there) is looked up again.
+  constexpr int kAttempts = 3;
+  for (int attempt = 1;; ++attempt) {
+    DirectoryLock directory(name);
+    const std::string path = ResolveFileName(name);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+      // Refused before it is opened: opening a device or a FIFO can itself
+      // do something (block, rewind a tape).
+      if (!S_ISREG(info.st_mode)) RefuseNotRegular(name, info.st_mode);
+    } else if (errno != ENOENT) {
+      throw FileError(name, FileOp::kOpen, errno);
+    } else if (!create) {
+      return false;
+    }
+    const int createFlag = create ? O_CREAT : 0;
+    int fd = ::open(path.c_str(), O_RDWR | createFlag | O_NONBLOCK | O_CLOEXEC, 0644);
+    bool readOnly = false;
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+      // A write-protected file can still be read; writing it fails later.
+      const int openError = errno;
+      fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) throw FileError(name, FileOp::kOpen, openError);
+      readOnly = true;
+    }
+    if (fd < 0) {
+      if (!create && errno == ENOENT) return false;
+      throw FileError(name, FileOp::kOpen, errno);
+    }
+    if (::fstat(fd, &info) != 0) {
+      const int error = errno;
+      ::close(fd);
+      throw FileError(name, FileOp::kOpen, error);
+    }
+    if (!S_ISREG(info.st_mode)) {
+      ::close(fd);
+      RefuseNotRegular(name, info.st_mode);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+
+    if (locking == Locking::kWhileOpen) {
+      if (LockWhole(fd, readOnly) == LockResult::kHeldElsewhere) {
+        ::close(fd);
+        throw FileInUseError(name);
+      }
+      struct stat now {};
+      if (::stat(path.c_str(), &now) != 0 || now.st_ino != info.st_ino ||
+          now.st_dev != info.st_dev) {
+        ::close(fd);
+        if (attempt < kAttempts) continue;
+        throw FileError(name, FileOp::kOpen, "it keeps being replaced by another run");
+      }
+    }
+    fd_ = fd;
+    readOnly_ = readOnly;
+    locking_ = locking;
+    name_ = name;
+    path_ = path;
+    length_ = recordLength;
+    try {
+      if (locking == Locking::kWhileOpen) {
+        CheckJournal();
+      } else {
+        UseLock check(*this, FileOp::kOpen);
+      }
+    } catch (...) {
+      Close();
+      throw;
+    }
+    return true;
   }
-  if (fd < 0) throw FileError(name, FileOp::kOpen, errno);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    const int error = S_ISDIR(info.st_mode) ? EISDIR : (errno ? errno : EINVAL);
-    ::close(fd);
-    throw FileError(name, FileOp::kOpen, error);
-  }
-  fd_ = fd;
-  readOnly_ = readOnly;
-  name_ = name;
-  length_ = recordLength;
 }
 
 void RecordFile::Close() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) ::close(fd_);  // releases the lock
   fd_ = -1;
 }
 
@@ -90,13 +287,32 @@ void RecordFile::RequireOpen(int op) const {
   if (fd_ < 0) throw FileError(name_, static_cast<FileOp>(op), EBADF);
 }
 
-long long RecordFile::Count() const {
-  RequireOpen(static_cast<int>(FileOp::kRead));
+void RecordFile::CheckJournal() const {
+  const JournalCheck found =
+      RollBackJournal(fd_, !readOnly_, path_, name_, static_cast<std::uint32_t>(length_));
+  if (found == JournalCheck::kRolledBack) {
+    PendingNotes().push_back({"An unfinished write to \"" + name_ + "\" was rolled back.", ""});
+  }
+}
+
+long long RecordFile::CountNow() const {
   struct stat info {};
   if (::fstat(fd_, &info) != 0) throw FileError(name_, FileOp::kRead, errno);
   const auto size = static_cast<long long>(info.st_size);
   const auto length = static_cast<long long>(length_);
-  return (2 * size + length) / (2 * length);
+  const long long count = size / length + (2 * (size % length) >= length ? 1 : 0);
+  // The next record (count + 1) must still have a place a file offset can
+  // reach.
+  if (count > std::numeric_limits<long long>::max() / length - 1) {
+    throw FileError(name_, FileOp::kOpen, "it holds more records than can be counted");
+  }
+  return count;
+}
+
+long long RecordFile::Count() const {
+  RequireOpen(static_cast<int>(FileOp::kRead));
+  UseLock lock(*this, FileOp::kRead);
+  return CountNow();
 }
 
 RecordBytes RecordFile::Read(long long number) const {
@@ -107,20 +323,45 @@ RecordBytes RecordFile::ReadRun(long long first, long long count) const {
   RequireOpen(static_cast<int>(FileOp::kRead));
   if (first < 1) throw FileError(name_, FileOp::kReadRecordZero, "there is no record 0");
   RecordBytes bytes(length_ * static_cast<std::size_t>(count), 0);
-  ReadAt(fd_, name_, bytes.data(), bytes.size(), static_cast<off_t>(first - 1) * length_);
+  const auto length = static_cast<off_t>(length_);
+  // Records beyond any offset a file can have read as zero bytes.
+  if (first - 1 > kLargestOffset / length) return bytes;
+  const off_t offset = static_cast<off_t>(first - 1) * length;
+  const auto reachable =
+      static_cast<std::size_t>(std::min<off_t>(kLargestOffset - offset,
+                                               static_cast<off_t>(bytes.size())));
+  UseLock lock(*this, FileOp::kRead);
+  ReadAt(fd_, name_, bytes.data(), reachable, offset);
   return bytes;
 }
 
 void RecordFile::Write(long long number, const RecordBytes& bytes) {
   RequireOpen(static_cast<int>(FileOp::kWrite));
+  UseLock lock(*this, FileOp::kWrite);
+  WriteBytes(number, bytes);
+}
+
+long long RecordFile::Append(const RecordBytes& bytes) {
+  RequireOpen(static_cast<int>(FileOp::kWrite));
+  UseLock lock(*this, FileOp::kWrite);
+  const long long number = CountNow() + 1;
+  WriteBytes(number, bytes);
+  return number;
+}
+
+void RecordFile::WriteBytes(long long number, const RecordBytes& bytes) {
   if (number < 1) throw FileError(name_, FileOp::kWrite, "there is no record 0");
   if (readOnly_) throw FileError(name_, FileOp::kWrite, EACCES);
+  const auto length = static_cast<off_t>(length_);
+  if (number - 1 > (kLargestOffset - length) / length) {
+    throw FileError(name_, FileOp::kWrite, EFBIG);
+  }
   RecordBytes record(bytes);
   record.resize(length_, 0);
   struct stat info {};
   if (::fstat(fd_, &info) != 0) throw FileError(name_, FileOp::kWrite, errno);
   const off_t oldSize = info.st_size;
-  const off_t offset = static_cast<off_t>(number - 1) * static_cast<off_t>(length_);
+  const off_t offset = static_cast<off_t>(number - 1) * length;
 
   // What the record's place holds now, to put back if the write fails part
   // way through.
@@ -128,37 +369,37 @@ void RecordFile::Write(long long number, const RecordBytes& bytes) {
   const bool overwrites = offset < oldSize;
   if (overwrites) ReadAt(fd_, name_, old.data(), old.size(), offset);
 
-  std::size_t done = 0;
+  std::string why;
+  std::optional<Journal> journal = Journal::Begin(fd_, path_, name_,
+                                                  static_cast<std::uint32_t>(length_), offset,
+                                                  record.size(), why);
+
   int error = 0;
-  while (done < record.size()) {
-    const ssize_t n = ::pwrite(fd_, record.data() + done, record.size() - done,
-                               offset + static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : ENOSPC;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
+  const std::size_t done = WriteAt(fd_, record.data(), record.size(), offset, error);
+  if (error == 0 && ::fdatasync(fd_) != 0) error = errno;
+  if (error == 0) {
+    // Told only once a write went ahead unguarded; one that failed was
+    // taken back and put nothing at risk.
+    if (!journal) NoteWithoutJournal(why);
+    if (!journal || journal->Finish()) return;
+    // The journal would undo this write at the next opening; undo it now,
+    // so that what the user is told and what the file holds agree.
+    error = errno;
   }
-  if (error == 0) return;
 
   // Leave the file as it was: the old bytes back in place, the old length.
+  bool restored = true;
   if (overwrites && done > 0) {
     const std::size_t keep =
         std::min<std::size_t>(old.size(), static_cast<std::size_t>(oldSize - offset));
-    std::size_t restored = 0;
-    while (restored < keep) {
-      const ssize_t n = ::pwrite(fd_, old.data() + restored, keep - restored,
-                                 offset + static_cast<off_t>(restored));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      restored += static_cast<std::size_t>(n);
-    }
+    int restoreError = 0;
+    restored = WriteAt(fd_, old.data(), keep, offset, restoreError) == keep;
   }
-  if (::ftruncate(fd_, oldSize) != 0) {
-    // The size could not be put back; the error below still reports the
-    // failed write.
-  }
+  restored = ::ftruncate(fd_, oldSize) == 0 && restored;
+  restored = ::fdatasync(fd_) == 0 && restored;
+  // A file that could not be put back keeps its journal: the next opening
+  // rolls it back.
+  if (journal && restored) journal->Finish();
   throw FileError(name_, FileOp::kWrite, error);
 }
 

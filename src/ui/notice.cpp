@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "ui/idioms.h"
 
@@ -36,6 +37,20 @@ void ShowNotice(Session& s, std::string_view line, std::string_view extraLine) {
   con.SetColor(7, s.colors.backColor);
   con.Bell();
   con.LineInput("Press ENTER to continue...", {.questionMark = false, .stayOnLine = true});
+}
+
+void ShowFileNotes(Session& s) {
+  std::vector<FileNote> notes = TakeFileNotes();
+  if (notes.empty()) return;
+  const Screen before = s.con;
+  for (const FileNote& note : notes) {
+    if (note.reason.empty()) {
+      ShowNotice(s, note.headline);
+    } else {
+      ShowNotice(s, note.reason, note.headline);
+    }
+  }
+  static_cast<Screen&>(s.con) = before;
 }
 
 void ShowFailureNotice(Session& s, const FileError& error, std::string_view extraLine) {

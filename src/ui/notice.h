@@ -14,6 +14,13 @@ namespace odovant {
 void ShowFailureNotice(Session& s, const FileError& error, std::string_view extraLine = {});
 void ShowNotice(Session& s, std::string_view line, std::string_view extraLine = {});
 
+// Shows what the data files have to tell (TakeFileNotes): a write cut off by
+// a crash and rolled back, writes going ahead without a journal. Each is a
+// notice as above; afterwards the screen, cursor, colours and window are as
+// they were, so the screen under it goes on unchanged. Nothing when there is
+// nothing to tell.
+void ShowFileNotes(Session& s);
+
 // "Cannot write "Car1File.001": No space left on device".
 std::string DescribeFailure(const FileError& error);
 
