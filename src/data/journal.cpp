@@ -77,7 +77,7 @@ bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, off_t offset) 
 // short while it was being written).
 bool LooksOurs(const std::vector<std::uint8_t>& bytes) {
   const std::size_t n = std::min(bytes.size(), kMagicLength);
-  return std::memcmp(bytes.data(), kMagic, n) == 0;
+  return n == 0 || std::memcmp(bytes.data(), kMagic, n) == 0;
 }
 
 struct Saved {

@@ -15,25 +15,35 @@ void OpenVehicle(int slot, const VehicleOpening& how, RecordFile& log, RecordFil
   sheet.Close();
   const std::string logName = LogFileName(slot);
   const std::string sheetName = how.sheetName.empty() ? SheetFileName(slot) : how.sheetName;
+  // A file this opening made is taken away again if the opening fails, so
+  // that a refused vehicle is left as it was found.
+  bool madeLog = false;
   try {
     DirectoryLock directory(logName);
-    if (how.createLog) {
+    if (!log.OpenIfExists(logName, MaintenanceRecord::kLength, Locking::kWhileOpen) &&
+        how.createLog) {
+      madeLog = true;
       log.Open(logName, MaintenanceRecord::kLength, Locking::kWhileOpen);
-    } else {
-      log.OpenIfExists(logName, MaintenanceRecord::kLength, Locking::kWhileOpen);
     }
     if (how.createSheet) {
       sheet.Open(sheetName, VehicleSheet::kLength, Locking::kWhileOpen);
     } else {
       sheet.OpenIfExists(sheetName, VehicleSheet::kLength, Locking::kWhileOpen);
     }
-  } catch (const FileInUseError& error) {
+  } catch (const FileError& error) {
     log.Close();
     sheet.Close();
-    throw VehicleInUseError(slot, error.File());
-  } catch (...) {
-    log.Close();
-    sheet.Close();
+    if (madeLog) {
+      try {
+        DeleteFile(logName);
+      } catch (const FileError&) {
+        // It was made empty a moment ago; an empty log is what the chooser
+        // makes anyway.
+      }
+    }
+    if (dynamic_cast<const FileInUseError*>(&error) != nullptr) {
+      throw VehicleInUseError(slot, error.File());
+    }
     throw;
   }
 }
