@@ -57,10 +57,18 @@ void FilePrinterSink::Open() {
   ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   // A printout cut off by a killed run ends inside a line: end that line,
   // so that the next printout starts on a line of its own.
+  // (Read through a descriptor of its own: the printer's one is
+  // write-only, so that a FIFO does not count it as its reader.)
+  if (info.st_size == 0) return;
+  const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (reader < 0) return;
+  struct stat same {};
   char last = '\n';
-  if (info.st_size > 0 && ::pread(fd_, &last, 1, info.st_size - 1) == 1 && last != '\n') {
+  if (::fstat(reader, &same) == 0 && same.st_ino == info.st_ino && same.st_dev == info.st_dev &&
+      ::pread(reader, &last, 1, info.st_size - 1) == 1 && last != '\n') {
     buffer_.insert(buffer_.begin(), '\n');
   }
+  ::close(reader);
 }
 
 void FilePrinterSink::Line(std::string_view cp437) {
