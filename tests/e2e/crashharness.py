@@ -1,0 +1,157 @@
+"""What the crash and two-runs harnesses share: the rollback journal as the
+program stores it (read and written here without the program's code), a run
+killed at a chosen moment, and the time budget of a harness.
+
+The journal of a data file is the file's name with "-journal" appended,
+beside it (integers little-endian):
+
+    0    16 bytes  "Odovant journal\\n"
+    16   4         format version, 1
+    20   4         the record length of the file
+    24   8         the file's length before the write
+    32   8         the offset of the saved bytes
+    40   8         n, the number of saved bytes
+    48   n         the saved bytes
+    48+n 8         FNV-1a (64 bits) of everything before it
+"""
+
+import os
+import random
+import signal
+import struct
+import subprocess
+import tempfile
+import time
+
+MAGIC = b"Odovant journal\n"
+JOURNAL_SUFFIX = "-journal"
+
+
+def fnv1a(data):
+    value = 0xCBF29CE484222325
+    for byte in data:
+        value ^= byte
+        value = (value * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
+    return value
+
+
+def encode_journal(record_length, old_length, offset, saved):
+    body = MAGIC + struct.pack("<IIQQQ", 1, record_length, old_length, offset, len(saved)) + saved
+    return body + struct.pack("<Q", fnv1a(body))
+
+
+def decode_journal(data):
+    """(old length, offset, saved bytes) of a whole journal; None for one
+    cut short or damaged, which rolls nothing back."""
+    if len(data) < 56 or not data.startswith(MAGIC):
+        return None
+    version, _, old_length, offset, count = struct.unpack("<IIQQQ", data[16:48])
+    if version != 1 or count != len(data) - 56:
+        return None
+    if struct.unpack("<Q", data[-8:])[0] != fnv1a(data[:-8]):
+        return None
+    return old_length, offset, data[48:-8]
+
+
+def journals(directory):
+    """The journals in a directory: data file name -> journal bytes."""
+    found = {}
+    for name in os.listdir(directory):
+        if name.endswith(JOURNAL_SUFFIX):
+            with open(os.path.join(directory, name), "rb") as handle:
+                found[name[:-len(JOURNAL_SUFFIX)]] = handle.read()
+    return found
+
+
+def soak_seconds(default):
+    """The time budget of a harness: ODOVANT_SOAK_SECONDS when set (a longer
+    soak), otherwise the default that keeps the test command bounded."""
+    value = os.environ.get("ODOVANT_SOAK_SECONDS")
+    return float(value) if value else default
+
+
+def seed():
+    """ODOVANT_SOAK_SEED repeats a failing run; otherwise a fresh seed, which
+    every failure message shows."""
+    value = os.environ.get("ODOVANT_SOAK_SEED")
+    return int(value) if value else random.SystemRandom().randrange(1 << 32)
+
+
+class Run:
+    """The program on piped input (all answers given at once), to be killed
+    with SIGKILL at a moment of the caller's choosing."""
+
+    def __init__(self, program, directory, lines, env=None):
+        text = "".join(line + "\n" for line in lines).encode("utf-8")
+        self.errors = tempfile.TemporaryFile()
+        self.process = subprocess.Popen([program], cwd=directory, stdin=subprocess.PIPE,
+                                        stdout=subprocess.DEVNULL, stderr=self.errors, env=env)
+        self.started = time.monotonic()
+        self.process.stdin.write(text)
+        self.process.stdin.close()
+        self.killed = False
+
+    def kill_after(self, seconds):
+        """Kills the run after seconds, unless it has ended by then."""
+        try:
+            self.process.wait(seconds)
+        except subprocess.TimeoutExpired:
+            self.kill()
+
+    def kill_when_journal(self, directory, delay, limit=20.0):
+        """Kills the run delay seconds after a journal shows in the directory
+        (in the middle of a write); lets it end if none shows."""
+        until = time.monotonic() + limit
+        while self.process.poll() is None and time.monotonic() < until:
+            if any(name.endswith(JOURNAL_SUFFIX) for name in os.listdir(directory)):
+                if delay:
+                    time.sleep(delay)
+                self.kill()
+                return
+        if self.process.poll() is None:
+            self.kill()
+
+    def kill_when_changed(self, directory, names, delay, limit=20.0):
+        """Kills the run delay seconds after one of the named files changes
+        (its length or time of change): in the middle of a write, journal
+        or not; lets it end if none changes."""
+        def look():
+            seen = []
+            for name in names:
+                try:
+                    info = os.stat(os.path.join(directory, name))
+                    seen.append((info.st_size, info.st_mtime_ns, info.st_ino))
+                except FileNotFoundError:
+                    seen.append(None)
+            return seen
+        first = look()
+        until = time.monotonic() + limit
+        while self.process.poll() is None and time.monotonic() < until:
+            if look() != first:
+                if delay:
+                    time.sleep(delay)
+                self.kill()
+                return
+        if self.process.poll() is None:
+            self.kill()
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGKILL)
+            self.killed = self.process.wait() == -signal.SIGKILL
+        self.process.wait()
+
+    def wait(self, timeout=60):
+        return self.process.wait(timeout)
+
+    def stderr(self):
+        """What the run wrote on its standard error (once it has ended)."""
+        if self.errors.closed:
+            return self.saved_errors
+        self.errors.seek(0)
+        self.saved_errors = self.errors.read()
+        self.errors.close()
+        return self.saved_errors
+
+    def elapsed(self):
+        return time.monotonic() - self.started
