@@ -81,15 +81,51 @@ class Run:
     """The program on piped input (all answers given at once), to be killed
     with SIGKILL at a moment of the caller's choosing."""
 
-    def __init__(self, program, directory, lines, env=None):
+    def __init__(self, program, directory, lines, env=None, keep_input=False):
+        """keep_input: the input stays open after the answers (the run waits
+        at its next prompt) until close_input()."""
         text = "".join(line + "\n" for line in lines).encode("utf-8")
         self.errors = tempfile.TemporaryFile()
+        self.output = tempfile.TemporaryFile()
         self.process = subprocess.Popen([program], cwd=directory, stdin=subprocess.PIPE,
-                                        stdout=subprocess.DEVNULL, stderr=self.errors, env=env)
+                                        stdout=self.output, stderr=self.errors, env=env)
         self.started = time.monotonic()
         self.process.stdin.write(text)
-        self.process.stdin.close()
+        self.process.stdin.flush()
+        if not keep_input:
+            self.close_input()
         self.killed = False
+
+    def give(self, lines):
+        """Types more answers into an input kept open."""
+        self.process.stdin.write("".join(line + "\n" for line in lines).encode("utf-8"))
+        self.process.stdin.flush()
+
+    def waiting_for_input(self, timeout=10.0):
+        """Waits until the run is blocked reading its standard input (it has
+        read every answer given so far); False when that cannot be seen."""
+        until = time.monotonic() + timeout
+        while time.monotonic() < until:
+            try:
+                with open("/proc/%d/syscall" % self.process.pid) as handle:
+                    fields = handle.read().split()
+            except OSError:
+                return False
+            # read(0, ...): syscall 0 on x86-64, 63 on arm64.
+            if len(fields) > 1 and fields[0] in ("0", "63") and int(fields[1], 16) == 0:
+                return True
+            time.sleep(0.002)
+        return False
+
+    def close_input(self):
+        self.process.stdin.close()
+
+    def screen(self):
+        """The final screen the run printed (once it has ended)."""
+        self.output.seek(0)
+        text = self.output.read().decode("utf-8", "replace")
+        self.output.close()
+        return text
 
     def kill_after(self, seconds):
         """Kills the run after seconds, unless it has ended by then."""
