@@ -1,15 +1,25 @@
 #include <csignal>
+#include <iostream>
 #include <memory>
 
 #include "console/make_backend.h"
+#include "program/cli.h"
 #include "program/flow.h"
 
-int main() {
-  // A write past a file-size limit must fail like a full disk, not kill the
-  // program.
-  std::signal(SIGXFSZ, SIG_IGN);
+namespace {
+
+int RunScreens() {
   auto backend = odovant::MakeBackend();
   odovant::Console con(*backend,
                        std::make_unique<odovant::FilePrinterSink>(odovant::kPrinterFileName));
   return odovant::RunOdovant(con);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A write past a file-size limit must fail like a full disk, not kill the
+  // program.
+  std::signal(SIGXFSZ, SIG_IGN);
+  return odovant::RunCommandLine(argc, argv, RunScreens, {std::cout, std::cerr});
 }
