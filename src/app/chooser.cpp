@@ -110,7 +110,7 @@ Step RunChooser(Session& s) {
   try {
     // The vehicle stays this run's alone until the return point closes its
     // files.
-    OpenVehicle(s.Slot(), {}, s.logFile, s.sheetFile);
+    OpenVehicleFiles(s.Slot(), {}, s.logFile, s.sheetFile);
     s.recordCount = s.logFile.Count();
   } catch (const VehicleInUseError& error) {
     ShowNotice(s, error.what());

@@ -267,8 +267,12 @@ bool RecordFile::OpenFile(const std::string& name, std::size_t recordLength, Loc
     try {
       if (locking == Locking::kWhileOpen) {
         CheckJournal();
-      } else {
+      } else if (locking == Locking::kForEachUse) {
         UseLock check(*this, FileOp::kOpen);
+      } else if (LockWhole(fd, readOnly) == LockResult::kLocked) {
+        // Nobody has it: a cut-off write can be mended now.
+        CheckJournal();
+        UnlockWhole(fd);
       }
     } catch (...) {
       Close();

@@ -25,6 +25,10 @@ enum class Locking {
   // Locked from Open to Close; Open fails at once with FileInUseError when
   // another run has the file (a vehicle's files).
   kWhileOpen,
+  // For reading alongside a run that may have the file open (a listing):
+  // no lock is held. When no run has the file at the opening, a write a
+  // crash cut off is rolled back then.
+  kAlongside,
 };
 
 // Another run holds the file's lock.

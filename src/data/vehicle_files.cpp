@@ -10,7 +10,7 @@ VehicleInUseError::VehicleInUseError(int slot, const std::string& file)
       slot_(slot),
       message_("Vehicle " + std::to_string(slot) + " is in use by another Odovant run.") {}
 
-void OpenVehicle(int slot, const VehicleOpening& how, RecordFile& log, RecordFile& sheet) {
+void OpenVehicleFiles(int slot, const VehicleOpening& how, RecordFile& log, RecordFile& sheet) {
   log.Close();
   sheet.Close();
   const std::string logName = LogFileName(slot);
@@ -20,15 +20,15 @@ void OpenVehicle(int slot, const VehicleOpening& how, RecordFile& log, RecordFil
   bool madeLog = false;
   try {
     DirectoryLock directory(logName);
-    if (!log.OpenIfExists(logName, MaintenanceRecord::kLength, Locking::kWhileOpen) &&
+    if (!log.OpenIfExists(logName, MaintenanceRecord::kLength, how.locking) &&
         how.createLog) {
       madeLog = true;
-      log.Open(logName, MaintenanceRecord::kLength, Locking::kWhileOpen);
+      log.Open(logName, MaintenanceRecord::kLength, how.locking);
     }
     if (how.createSheet) {
-      sheet.Open(sheetName, VehicleSheet::kLength, Locking::kWhileOpen);
+      sheet.Open(sheetName, VehicleSheet::kLength, how.locking);
     } else {
-      sheet.OpenIfExists(sheetName, VehicleSheet::kLength, Locking::kWhileOpen);
+      sheet.OpenIfExists(sheetName, VehicleSheet::kLength, how.locking);
     }
   } catch (const FileError& error) {
     log.Close();

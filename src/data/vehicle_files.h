@@ -22,6 +22,9 @@ class VehicleInUseError : public FileError {
 };
 
 struct VehicleOpening {
+  // Held for this run alone (kWhileOpen), or read alongside another run
+  // (kAlongside: nothing is refused, nothing locked).
+  Locking locking = Locking::kWhileOpen;
   // Create the file when it is missing; otherwise a missing file stays
   // missing and closed.
   bool createLog = true;
@@ -39,6 +42,6 @@ struct VehicleOpening {
 // VehicleInUseError when another run has either file, and FileError when one
 // cannot be opened; nothing is left open then. A write that a crash cut off
 // is rolled back and noted (TakeFileNotes).
-void OpenVehicle(int slot, const VehicleOpening& how, RecordFile& log, RecordFile& sheet);
+void OpenVehicleFiles(int slot, const VehicleOpening& how, RecordFile& log, RecordFile& sheet);
 
 }  // namespace odovant

@@ -13,6 +13,7 @@
 #include "commands/export.h"
 #include "commands/list.h"
 #include "commands/output.h"
+#include "data/record_file.h"
 #include "program/version.h"
 
 namespace odovant {
@@ -480,11 +481,22 @@ int RunCommandLine(int argc, char** argv, int (*runScreens)(), CommandIo io) {
   }
 
   if (!command) return runScreens();
+  // What the data files had to tell (a cut-off write rolled back, writes
+  // without a journal): one line each, whatever the command's outcome.
+  const auto tellFileNotes = [&io, command] {
+    for (const FileNote& note : TakeFileNotes()) {
+      io.err << "odovant " << command->name << ": " << note.OneLine() << "\n";
+    }
+  };
   try {
-    return command->run(arguments, io);
+    const int status = command->run(arguments, io);
+    tellFileNotes();
+    return status;
   } catch (const UsageError& error) {
+    tellFileNotes();
     return Fail(io.err, command, error);
   } catch (const FileError& error) {
+    tellFileNotes();
     io.err << "odovant " << command->name << ": " << error.what() << "\n";
     return 1;
   } catch (const BrokenPipe&) {

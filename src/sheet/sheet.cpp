@@ -78,7 +78,7 @@ Step ShowSheet(Session& s) {
     // drawings keep the file (and so the lock) and reread the record below,
     // so the screen still shows what is stored.
     if (!s.sheetFile.IsOpen()) {
-      OpenVehicle(slot,
+      OpenVehicleFiles(slot,
                   {.createLog = false, .createSheet = true, .sheetName = SheetScreenFileName(slot)},
                   s.logFile, s.sheetFile);
     }

@@ -179,7 +179,7 @@ TEST(Locks, AVehicleIsOneRunsAloneFromItsOpeningToItsClosing) {
   TempDir dir;
   RecordFile log;
   RecordFile sheet;
-  OpenVehicle(3, {}, log, sheet);
+  OpenVehicleFiles(3, {}, log, sheet);
   ASSERT_TRUE(log.IsOpen() && sheet.IsOpen());
 
   RecordFile otherLog;
@@ -189,7 +189,7 @@ TEST(Locks, AVehicleIsOneRunsAloneFromItsOpeningToItsClosing) {
       {}, {.createLog = false, .createSheet = true, .sheetName = "Veh3stat.001"}};
   for (const VehicleOpening& opening : openings) {
     try {
-      OpenVehicle(3, opening, otherLog, otherSheet);
+      OpenVehicleFiles(3, opening, otherLog, otherSheet);
       ADD_FAILURE() << "a vehicle open in one run must be refused to another";
     } catch (const VehicleInUseError& error) {
       EXPECT_STREQ(error.what(), "Vehicle 3 is in use by another Odovant run.");
@@ -198,34 +198,34 @@ TEST(Locks, AVehicleIsOneRunsAloneFromItsOpeningToItsClosing) {
     EXPECT_FALSE(otherLog.IsOpen());
     EXPECT_FALSE(otherSheet.IsOpen());
   }
-  OpenVehicle(4, {}, otherLog, otherSheet);  // another vehicle is free
+  OpenVehicleFiles(4, {}, otherLog, otherSheet);  // another vehicle is free
   otherLog.Close();
   otherSheet.Close();
 
   log.Close();  // the sheet alone still holds the vehicle
-  EXPECT_THROW(OpenVehicle(3, {}, otherLog, otherSheet), VehicleInUseError);
+  EXPECT_THROW(OpenVehicleFiles(3, {}, otherLog, otherSheet), VehicleInUseError);
   sheet.Close();
-  EXPECT_NO_THROW(OpenVehicle(3, {}, otherLog, otherSheet));
+  EXPECT_NO_THROW(OpenVehicleFiles(3, {}, otherLog, otherSheet));
 }
 
 TEST(Locks, TheSheetScreensLockAVehicleWithoutCreatingItsLog) {
   TempDir dir;
   RecordFile log;
   RecordFile sheet;
-  OpenVehicle(2, {.createLog = false, .createSheet = true, .sheetName = "Veh2stat.001"}, log,
+  OpenVehicleFiles(2, {.createLog = false, .createSheet = true, .sheetName = "Veh2stat.001"}, log,
               sheet);
   EXPECT_FALSE(log.IsOpen());
   EXPECT_FALSE(std::filesystem::exists("Car2File.001"));
   RecordFile chooserLog;
   RecordFile chooserSheet;
-  EXPECT_THROW(OpenVehicle(2, {}, chooserLog, chooserSheet), VehicleInUseError);
+  EXPECT_THROW(OpenVehicleFiles(2, {}, chooserLog, chooserSheet), VehicleInUseError);
   EXPECT_FALSE(std::filesystem::exists("Car2File.001"))
       << "a refused opening leaves no file it would have created";
   sheet.Close();
 
   // An existing log is locked by the sheet screens too.
   WriteFileBytes("Car2File.001", NumberedRecords(1));
-  OpenVehicle(2, {.createLog = false, .createSheet = true, .sheetName = "Veh2stat.001"}, log,
+  OpenVehicleFiles(2, {.createLog = false, .createSheet = true, .sheetName = "Veh2stat.001"}, log,
               sheet);
   EXPECT_TRUE(log.IsOpen());
   RecordFile command;

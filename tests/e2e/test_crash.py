@@ -15,6 +15,7 @@ import itertools
 import os
 import random
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -245,6 +246,23 @@ class TornRecord(CrashCase):
         self.assertIn("Thanks for using  ODOVANT", screen)
         self.assertEqual(data_state(directory), base_files(LONG_LOG + entry_bytes(1)))
         self.assertEqual(harness.journals(directory), {})
+
+    def test_a_command_rolls_back_and_says_so_on_standard_error(self):
+        torn = LONG_LOG + entry_bytes(0)[:4096 - len(LONG_LOG)]
+        journal = harness.encode_journal(144, len(LONG_LOG), len(LONG_LOG), b"")
+        for command, output in ((["export", "1"], 29), (["list"], 6)):
+            with self.subTest(command=command[0]):
+                directory = self.fresh(dict(base_files(torn), **{
+                    log_name(1) + harness.JOURNAL_SUFFIX: journal}))
+                result = subprocess.run([PROGRAM] + command, cwd=directory,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stderr.decode(),
+                                 'odovant %s: An unfinished write to "Car1File.001" was rolled '
+                                 'back.\n' % command[0])
+                self.assertEqual(len(result.stdout.splitlines()), output)
+                self.assertEqual(data_state(directory), base_files(LONG_LOG))
+                self.assertEqual(harness.journals(directory), {})
 
 
 if __name__ == "__main__":

@@ -15,6 +15,7 @@ longer soak; ODOVANT_SOAK_SEED repeats one).
 import os
 import random
 import shutil
+import subprocess
 import sys
 import tempfile
 import threading
@@ -314,6 +315,38 @@ class NewVehicle(unittest.TestCase):
             shutil.rmtree(directory)
         sys.stderr.write("\nnew-vehicle trials (seed %d): %d, outcomes %r\n"
                          % (seed, trials, outcomes))
+
+
+class CommandsAndScreens(unittest.TestCase):
+    """A command meets a vehicle that a screen run has open."""
+
+    def test_a_command_finds_the_vehicle_in_use(self):
+        holder = tempfile.TemporaryDirectory()
+        self.addCleanup(holder.cleanup)
+        directory = holder.name
+        files.write_files(directory, start_files())
+        for visit in (["", "1", "1"], ["", "6", "1"], ["", "5", "1"]):
+            with self.subTest(visit=visit):
+                screens = harness.Run(PROGRAM, directory, visit, keep_input=True)
+                if not screens.waiting_for_input():
+                    time.sleep(0.5)
+                export = subprocess.run([PROGRAM, "export", "1", "-o", "out.csv"], cwd=directory,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual((export.returncode, export.stdout, export.stderr),
+                                 (1, b"", b"odovant export: " + IN_USE.encode() + b"\n"))
+                self.assertFalse(os.path.exists(os.path.join(directory, "out.csv")))
+                listing = subprocess.run([PROGRAM, "list"], cwd=directory, stdout=subprocess.PIPE,
+                                         stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual((listing.returncode, listing.stderr), (0, b""))
+                self.assertIn(b"Peugeot 205", listing.stdout)
+                screens.close_input()
+                self.assertEqual(screens.wait(), 0, screens.stderr())
+                screens.screen()
+                export = subprocess.run([PROGRAM, "export", "1"], cwd=directory,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual((export.returncode, export.stderr), (0, b""))
+                self.assertEqual(len(export.stdout.splitlines()), 3)
+        self.assertEqual(data_state(directory), start_files())
 
 
 if __name__ == "__main__":
