@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -109,6 +110,17 @@ std::string NotRegularReason(mode_t mode) {
 
 }  // namespace
 
+// The writes of a WriteGroup: where the first one landed, what the file
+// held from there on before it, and the one journal that covers them all.
+struct RecordFile::GroupState {
+  bool started = false;
+  off_t start = 0;
+  off_t oldSize = 0;
+  RecordBytes tail;
+  std::optional<Journal> journal;
+  std::string why;  // why there is no journal
+};
+
 FileInUseError::FileInUseError(const std::string& file)
     : FileError(file, FileOp::kOpen, "it is in use by another Odovant run") {}
 
@@ -164,13 +176,16 @@ void DeleteFile(const std::string& name) {
   SyncDirectory();
 }
 
+RecordFile::RecordFile() = default;
+
 RecordFile::RecordFile(RecordFile&& other) noexcept
     : fd_(other.fd_),
       readOnly_(other.readOnly_),
       locking_(other.locking_),
       name_(std::move(other.name_)),
       path_(std::move(other.path_)),
-      length_(other.length_) {
+      length_(other.length_),
+      group_(std::move(other.group_)) {
   other.fd_ = -1;
 }
 
@@ -183,6 +198,7 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
     name_ = std::move(other.name_);
     path_ = std::move(other.path_);
     length_ = other.length_;
+    group_ = std::move(other.group_);
     other.fd_ = -1;
   }
   return *this;
@@ -339,47 +355,121 @@ RecordBytes RecordFile::ReadRun(long long first, long long count) const {
   return bytes;
 }
 
+RecordFile::WriteGroup::WriteGroup(RecordFile& file) : file_(file) {
+  file.RequireOpen(static_cast<int>(FileOp::kWrite));
+  file.group_ = std::make_unique<GroupState>();
+}
+
+RecordFile::WriteGroup::~WriteGroup() {
+  std::unique_ptr<GroupState> group = std::move(file_.group_);
+  if (committed_ || !group || !group->started) return;
+  // Not committed: put back what lay after the group's first place and the
+  // old length. A file that cannot be put back keeps its journal, which
+  // the next opening rolls back.
+  int error = 0;
+  bool restored = WriteAt(file_.fd_, group->tail.data(), group->tail.size(), group->start,
+                          error) == group->tail.size();
+  restored = ::ftruncate(file_.fd_, group->oldSize) == 0 && restored;
+  restored = ::fdatasync(file_.fd_) == 0 && restored;
+  if (group->journal && restored) group->journal->Finish();
+}
+
+void RecordFile::WriteGroup::Commit() {
+  GroupState* group = file_.group_.get();
+  if (group && group->started) {
+    if (::fdatasync(file_.fd_) != 0) throw FileError(file_.name_, FileOp::kWrite, errno);
+    if (!group->journal) {
+      NoteWithoutJournal(group->why);
+    } else if (!group->journal->Finish()) {
+      // The journal would undo the group at the next opening: undo it now
+      // (in the destructor), so that what the user is told and what the
+      // file holds agree.
+      group->journal.reset();
+      throw FileError(file_.name_, FileOp::kWrite,
+                      "its journal \"" + JournalName(file_.path_) + "\" cannot be removed");
+    }
+  }
+  committed_ = true;
+  file_.group_.reset();
+}
+
 void RecordFile::Write(long long number, const RecordBytes& bytes) {
   RequireOpen(static_cast<int>(FileOp::kWrite));
   UseLock lock(*this, FileOp::kWrite);
-  WriteBytes(number, bytes);
+  RecordBytes record(bytes);
+  record.resize(length_, 0);
+  WriteRecords(number, record);
+}
+
+void RecordFile::WriteRun(long long first, const RecordBytes& records) {
+  RequireOpen(static_cast<int>(FileOp::kWrite));
+  if (records.size() % length_ != 0) throw FileError(name_, FileOp::kWrite, EINVAL);
+  if (records.empty()) return;
+  UseLock lock(*this, FileOp::kWrite);
+  WriteRecords(first, records);
 }
 
 long long RecordFile::Append(const RecordBytes& bytes) {
   RequireOpen(static_cast<int>(FileOp::kWrite));
   UseLock lock(*this, FileOp::kWrite);
   const long long number = CountNow() + 1;
-  WriteBytes(number, bytes);
+  RecordBytes record(bytes);
+  record.resize(length_, 0);
+  WriteRecords(number, record);
   return number;
 }
 
-void RecordFile::WriteBytes(long long number, const RecordBytes& bytes) {
+void RecordFile::WriteRecords(long long number, const RecordBytes& data) {
   if (number < 1) throw FileError(name_, FileOp::kWrite, "there is no record 0");
   if (readOnly_) throw FileError(name_, FileOp::kWrite, EACCES);
   const auto length = static_cast<off_t>(length_);
-  if (number - 1 > (kLargestOffset - length) / length) {
+  const auto size = static_cast<off_t>(data.size());
+  if (number - 1 > (kLargestOffset - size) / length) {
     throw FileError(name_, FileOp::kWrite, EFBIG);
   }
-  RecordBytes record(bytes);
-  record.resize(length_, 0);
   struct stat info {};
   if (::fstat(fd_, &info) != 0) throw FileError(name_, FileOp::kWrite, errno);
   const off_t oldSize = info.st_size;
   const off_t offset = static_cast<off_t>(number - 1) * length;
 
-  // What the record's place holds now, to put back if the write fails part
+  if (group_) {
+    GroupState& group = *group_;
+    if (!group.started) {
+      group.started = true;
+      group.start = offset;
+      group.oldSize = oldSize;
+      if (offset < oldSize) {
+        group.tail.resize(static_cast<std::size_t>(oldSize - offset));
+        ReadAt(fd_, name_, group.tail.data(), group.tail.size(), offset);
+      }
+      std::optional<Journal> begun =
+          Journal::Begin(fd_, path_, name_, static_cast<std::uint32_t>(length_), offset,
+                         group.tail.size(), group.why);
+      if (begun) group.journal.emplace(std::move(*begun));
+    } else if (offset < group.start) {
+      // Only what lies after the first write was saved.
+      throw FileError(name_, FileOp::kWrite, EINVAL);
+    }
+    int error = 0;
+    WriteAt(fd_, data.data(), data.size(), offset, error);
+    // The group, ended without Commit, puts the file back.
+    if (error != 0) throw FileError(name_, FileOp::kWrite, error);
+    return;
+  }
+
+  // What the records' place holds now, to put back if the write fails part
   // way through.
-  RecordBytes old(length_, 0);
   const bool overwrites = offset < oldSize;
+  RecordBytes old(overwrites ? static_cast<std::size_t>(std::min(size, oldSize - offset)) : 0);
   if (overwrites) ReadAt(fd_, name_, old.data(), old.size(), offset);
 
   std::string why;
   std::optional<Journal> journal = Journal::Begin(fd_, path_, name_,
                                                   static_cast<std::uint32_t>(length_), offset,
-                                                  record.size(), why);
+                                                  data.size(), why);
 
   int error = 0;
-  const std::size_t done = WriteAt(fd_, record.data(), record.size(), offset, error);
+  const std::size_t done = WriteAt(fd_, data.data(), data.size(), offset, error);
   if (error == 0 && ::fdatasync(fd_) != 0) error = errno;
   if (error == 0) {
     // Told only once a write went ahead unguarded; one that failed was
@@ -394,10 +484,8 @@ void RecordFile::WriteBytes(long long number, const RecordBytes& bytes) {
   // Leave the file as it was: the old bytes back in place, the old length.
   bool restored = true;
   if (overwrites && done > 0) {
-    const std::size_t keep =
-        std::min<std::size_t>(old.size(), static_cast<std::size_t>(oldSize - offset));
     int restoreError = 0;
-    restored = WriteAt(fd_, old.data(), keep, offset, restoreError) == keep;
+    restored = WriteAt(fd_, old.data(), old.size(), offset, restoreError) == old.size();
   }
   restored = ::ftruncate(fd_, oldSize) == 0 && restored;
   restored = ::fdatasync(fd_) == 0 && restored;

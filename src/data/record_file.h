@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,7 @@ std::vector<FileNote> TakeFileNotes();
 // rolls a cut-off write back. Every failure raises FileError.
 class RecordFile {
  public:
-  RecordFile() = default;
+  RecordFile();
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
   RecordFile(RecordFile&& other) noexcept;
@@ -84,17 +85,40 @@ class RecordFile {
   // Reads records first..first+count-1 in one go (zero bytes past the end).
   RecordBytes ReadRun(long long first, long long count) const;
   void Write(long long number, const RecordBytes& bytes);
+  // Stores several whole records from record `first` on in one write, as
+  // Write stores one.
+  void WriteRun(long long first, const RecordBytes& records);
   // Writes the record after the last one, counting the records again at the
   // moment of the write; returns its number.
   long long Append(const RecordBytes& bytes);
 
+  // Writes made as one, across crashes too (an import's runs): while the
+  // group lives, every write lands at or after the place of its first one,
+  // whose journal covers them all, and none is synced alone. Commit() makes
+  // them durable and removes the journal; a group that ends without it (a
+  // failure) puts the file back as it was, as the next opening does after a
+  // crash. For a file locked while open.
+  class WriteGroup {
+   public:
+    explicit WriteGroup(RecordFile& file);
+    ~WriteGroup();
+    WriteGroup(const WriteGroup&) = delete;
+    WriteGroup& operator=(const WriteGroup&) = delete;
+    void Commit();
+
+   private:
+    RecordFile& file_;
+    bool committed_ = false;
+  };
+
  private:
   class UseLock;
+  struct GroupState;
   bool OpenFile(const std::string& name, std::size_t recordLength, Locking locking, bool create);
   void RequireOpen(int op) const;
   long long CountNow() const;
   void CheckJournal() const;
-  void WriteBytes(long long number, const RecordBytes& bytes);
+  void WriteRecords(long long number, const RecordBytes& data);
 
   int fd_ = -1;
   bool readOnly_ = false;
@@ -103,6 +127,7 @@ class RecordFile {
   // The file's name in the directory (the spelling found there).
   std::string path_;
   std::size_t length_ = 0;
+  std::unique_ptr<GroupState> group_;
 };
 
 }  // namespace odovant

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -173,6 +174,61 @@ TEST(Journal, WithoutRoomForAJournalWritesGoAheadAndTheRunSaysSoOnce) {
         exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+RecordBytes RecordsFrom(int first, int count) {
+  RecordBytes bytes;
+  for (int n = first; n < first + count; ++n) {
+    bytes.insert(bytes.end(), kLog, static_cast<std::uint8_t>(n));
+  }
+  return bytes;
+}
+
+TEST(WriteGroup, RunsGoInTogetherOrNotAtAll) {
+  // A log with a damaged half record after record 1: the group's first run
+  // lands on it, so its bytes must come back too.
+  RecordBytes damaged = NumberedRecords(1);
+  damaged.insert(damaged.end(), 56, 0xDD);
+  enum class End { kCommit, kFailure, kKilled };
+  for (const End end : {End::kCommit, End::kFailure, End::kKilled}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    TempDir dir;
+    TakeFileNotes();
+    WriteFileBytes("Car1File.001", damaged);
+    if (end == End::kKilled) {
+      // A run killed between its runs: no destructor, no commit.
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        RecordFile log;
+        log.Open("Car1File.001", kLog, Locking::kWhileOpen);
+        new RecordFile::WriteGroup(log);
+        log.WriteRun(2, RecordsFrom(2, 3));
+        log.WriteRun(5, RecordsFrom(5, 3));
+        _exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(std::filesystem::exists("Car1File.001-journal"));
+    } else {
+      RecordFile log;
+      log.Open("Car1File.001", kLog, Locking::kWhileOpen);
+      try {
+        RecordFile::WriteGroup group(log);
+        log.WriteRun(2, RecordsFrom(2, 3));
+        log.WriteRun(5, RecordsFrom(5, 3));
+        EXPECT_TRUE(std::filesystem::exists("Car1File.001-journal"));
+        if (end == End::kFailure) throw FileError("Car1File.001", FileOp::kWrite, ENOSPC);
+        group.Commit();
+      } catch (const FileError&) {
+      }
+    }
+    RecordFile log;
+    log.Open("Car1File.001", kLog, Locking::kWhileOpen);
+    EXPECT_EQ(ReadFileBytes("Car1File.001"), end == End::kCommit ? NumberedRecords(7) : damaged);
+    EXPECT_FALSE(std::filesystem::exists("Car1File.001-journal"));
+    EXPECT_EQ(TakeFileNotes().size(), end == End::kKilled ? 1u : 0u);
+  }
 }
 
 TEST(Locks, AVehicleIsOneRunsAloneFromItsOpeningToItsClosing) {
