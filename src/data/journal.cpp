@@ -11,6 +11,7 @@
 
 #include "base/file_error.h"
 #include "base/file_name.h"
+#include "data/positional_io.h"
 
 namespace odovant {
 namespace {
@@ -42,35 +43,19 @@ std::uint64_t GetLittle(const std::uint8_t* in, int bytes) {
   return value;
 }
 
-// Whole-buffer pread and pwrite; false with errno set on failure.
+// A whole buffer read or written, or false with errno set.
 bool ReadAll(int fd, std::uint8_t* out, std::size_t size, off_t offset) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::pread(fd, out + done, size - done, offset + static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
+  int error = 0;
+  if (ReadFully(fd, out, size, offset, error) == size) return true;
+  errno = error != 0 ? error : EIO;  // cut short: not what was saved
+  return false;
 }
 
 bool WriteAll(int fd, const std::uint8_t* data, std::size_t size, off_t offset) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::pwrite(fd, data + done, size - done, offset + static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = ENOSPC;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
+  int error = 0;
+  if (WriteFully(fd, data, size, offset, error) == size) return true;
+  errno = error;
+  return false;
 }
 
 // A journal of ours: it starts with the magic, or is a piece of it (cut
@@ -114,9 +99,9 @@ bool RemoveJournal(const std::string& journalPath, int journalFd) {
     if (errno == EACCES || journalFd < 0) return true;
     return ::ftruncate(journalFd, 0) == 0 && ::fsync(journalFd) == 0;
   }
-  const int fd = journalFd >= 0 ? journalFd
-                                : ::open(journalPath.c_str(),
-                                         O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int fd = journalFd >= 0
+                     ? journalFd
+                     : ::open(journalPath.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   const bool emptied = ::ftruncate(fd, 0) == 0 && ::fsync(fd) == 0;
   if (fd != journalFd) ::close(fd);
@@ -144,16 +129,16 @@ std::vector<std::uint8_t> EncodeJournal(std::uint32_t recordLength, std::uint64_
   return out;
 }
 
-std::optional<Journal> Journal::Begin(int dataFd, const std::string& path,
-                                      const std::string& name, std::uint32_t recordLength,
-                                      off_t offset, std::size_t size, std::string& why) {
+std::optional<Journal> Journal::Begin(int dataFd, const std::string& path, const std::string& name,
+                                      std::uint32_t recordLength, off_t offset, std::size_t size,
+                                      std::string& why) {
   struct stat info {};
   if (::fstat(dataFd, &info) != 0) throw FileError(name, FileOp::kWrite, errno);
   const off_t oldLength = info.st_size;
   std::vector<std::uint8_t> saved;
   if (offset < oldLength) {
-    saved.resize(static_cast<std::size_t>(std::min<off_t>(oldLength - offset,
-                                                          static_cast<off_t>(size))));
+    saved.resize(
+        static_cast<std::size_t>(std::min<off_t>(oldLength - offset, static_cast<off_t>(size))));
     if (!ReadAll(dataFd, saved.data(), saved.size(), offset)) {
       throw FileError(name, FileOp::kWrite, errno);
     }
@@ -165,9 +150,9 @@ std::optional<Journal> Journal::Begin(int dataFd, const std::string& path,
   const std::string journalPath = JournalName(path);
   // O_EXCL: a file already there is not ours to overwrite (ours were rolled
   // back and removed when the file was opened).
-  const int fd = ::open(journalPath.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                        info.st_mode & 0666);
+  const int fd =
+      ::open(journalPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+             info.st_mode & 0666);
   if (fd < 0) {
     why = std::string("cannot create \"") + journalPath + "\": " + std::strerror(errno);
     return std::nullopt;
@@ -211,8 +196,7 @@ bool Journal::Finish() {
 }
 
 JournalCheck RollBackJournal(int dataFd, bool writable, const std::string& path,
-                             const std::string& name, std::uint32_t recordLength) {
-  (void)recordLength;
+                             const std::string& name) {
   const std::string journalPath = JournalName(path);
   const int fd = ::open(journalPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return JournalCheck::kNone;  // none (or nothing of ours that can be read)
@@ -235,16 +219,16 @@ JournalCheck RollBackJournal(int dataFd, bool writable, const std::string& path,
     const auto offset = static_cast<off_t>(saved->offset);
     if (!WriteAll(dataFd, saved->bytes.data(), saved->bytes.size(), offset) ||
         ::ftruncate(dataFd, static_cast<off_t>(saved->oldLength)) != 0 || ::fsync(dataFd) != 0) {
-      throw FileError(name, FileOp::kOpen,
-                      std::string("a write cut off by a crash cannot be undone: ") +
-                          std::strerror(errno));
+      throw FileError(
+          name, FileOp::kOpen,
+          std::string("a write cut off by a crash cannot be undone: ") + std::strerror(errno));
     }
   }
   if (!RemoveJournal(journalPath, -1)) {
     if (!saved) return JournalCheck::kDiscarded;  // it can never roll anything back
-    throw FileError(name, FileOp::kOpen,
-                    "its journal \"" + journalPath + "\" cannot be removed: " +
-                        std::strerror(errno));
+    throw FileError(
+        name, FileOp::kOpen,
+        "its journal \"" + journalPath + "\" cannot be removed: " + std::strerror(errno));
   }
   return saved ? JournalCheck::kRolledBack : JournalCheck::kDiscarded;
 }

@@ -43,9 +43,9 @@ class Journal {
   // file in the way); `why` then says why and the write may go ahead
   // without one. Raises FileError (naming `name`) when the journal cannot
   // be made durable because the disk fails.
-  static std::optional<Journal> Begin(int dataFd, const std::string& path,
-                                      const std::string& name, std::uint32_t recordLength,
-                                      off_t offset, std::size_t size, std::string& why);
+  static std::optional<Journal> Begin(int dataFd, const std::string& path, const std::string& name,
+                                      std::uint32_t recordLength, off_t offset, std::size_t size,
+                                      std::string& why);
 
   Journal(Journal&& other) noexcept;
   Journal& operator=(Journal&&) = delete;
@@ -74,6 +74,6 @@ enum class JournalCheck {
 // `name`) when a journal is found but the file cannot be rolled back or the
 // journal cannot be removed: the file must not be used then.
 JournalCheck RollBackJournal(int dataFd, bool writable, const std::string& path,
-                             const std::string& name, std::uint32_t recordLength);
+                             const std::string& name);
 
 }  // namespace odovant

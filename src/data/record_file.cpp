@@ -16,6 +16,7 @@
 #include "base/file_error.h"
 #include "base/file_name.h"
 #include "data/journal.h"
+#include "data/positional_io.h"
 
 namespace odovant {
 namespace {
@@ -35,38 +36,17 @@ void NoteWithoutJournal(const std::string& why) {
   if (noted) return;
   noted = true;
   std::string reason = why;
-  if (!reason.empty()) reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
+  if (!reason.empty())
+    reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
   PendingNotes().push_back(
       {"Writes go ahead without a journal: a crash during one could cut a record.", reason});
 }
 
 // Reads all of [offset, offset + size) that exists; the rest stays zero.
 void ReadAt(int fd, const std::string& name, std::uint8_t* out, std::size_t size, off_t offset) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::pread(fd, out + done, size - done, offset + static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw FileError(name, FileOp::kRead, errno);
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-}
-
-// Writes what it can of [offset, offset + size); returns the bytes written
-// and sets error on a failure.
-std::size_t WriteAt(int fd, const std::uint8_t* data, std::size_t size, off_t offset, int& error) {
-  std::size_t done = 0;
-  error = 0;
-  while (done < size) {
-    const ssize_t n = ::pwrite(fd, data + done, size - done, offset + static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : ENOSPC;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
+  int error = 0;
+  ReadFully(fd, out, size, offset, error);
+  if (error != 0) throw FileError(name, FileOp::kRead, error);
 }
 
 // A lock on the whole file for this open file description. Read-only
@@ -212,8 +192,7 @@ void RecordFile::Open(const std::string& name, std::size_t recordLength, Locking
   OpenFile(name, recordLength, locking, true);
 }
 
-bool RecordFile::OpenIfExists(const std::string& name, std::size_t recordLength,
-                              Locking locking) {
+bool RecordFile::OpenIfExists(const std::string& name, std::size_t recordLength, Locking locking) {
   return OpenFile(name, recordLength, locking, false);
 }
 
@@ -308,8 +287,7 @@ void RecordFile::RequireOpen(int op) const {
 }
 
 void RecordFile::CheckJournal() const {
-  const JournalCheck found =
-      RollBackJournal(fd_, !readOnly_, path_, name_, static_cast<std::uint32_t>(length_));
+  const JournalCheck found = RollBackJournal(fd_, !readOnly_, path_, name_);
   if (found == JournalCheck::kRolledBack) {
     PendingNotes().push_back({"An unfinished write to \"" + name_ + "\" was rolled back.", ""});
   }
@@ -347,9 +325,8 @@ RecordBytes RecordFile::ReadRun(long long first, long long count) const {
   // Records beyond any offset a file can have read as zero bytes.
   if (first - 1 > kLargestOffset / length) return bytes;
   const off_t offset = static_cast<off_t>(first - 1) * length;
-  const auto reachable =
-      static_cast<std::size_t>(std::min<off_t>(kLargestOffset - offset,
-                                               static_cast<off_t>(bytes.size())));
+  const auto reachable = static_cast<std::size_t>(
+      std::min<off_t>(kLargestOffset - offset, static_cast<off_t>(bytes.size())));
   UseLock lock(*this, FileOp::kRead);
   ReadAt(fd_, name_, bytes.data(), reachable, offset);
   return bytes;
@@ -367,8 +344,8 @@ RecordFile::WriteGroup::~WriteGroup() {
   // old length. A file that cannot be put back keeps its journal, which
   // the next opening rolls back.
   int error = 0;
-  bool restored = WriteAt(file_.fd_, group->tail.data(), group->tail.size(), group->start,
-                          error) == group->tail.size();
+  bool restored = WriteFully(file_.fd_, group->tail.data(), group->tail.size(), group->start,
+                             error) == group->tail.size();
   restored = ::ftruncate(file_.fd_, group->oldSize) == 0 && restored;
   restored = ::fdatasync(file_.fd_) == 0 && restored;
   if (group->journal && restored) group->journal->Finish();
@@ -451,7 +428,7 @@ void RecordFile::WriteRecords(long long number, const RecordBytes& data) {
       throw FileError(name_, FileOp::kWrite, EINVAL);
     }
     int error = 0;
-    WriteAt(fd_, data.data(), data.size(), offset, error);
+    WriteFully(fd_, data.data(), data.size(), offset, error);
     // The group, ended without Commit, puts the file back.
     if (error != 0) throw FileError(name_, FileOp::kWrite, error);
     return;
@@ -464,12 +441,11 @@ void RecordFile::WriteRecords(long long number, const RecordBytes& data) {
   if (overwrites) ReadAt(fd_, name_, old.data(), old.size(), offset);
 
   std::string why;
-  std::optional<Journal> journal = Journal::Begin(fd_, path_, name_,
-                                                  static_cast<std::uint32_t>(length_), offset,
-                                                  data.size(), why);
+  std::optional<Journal> journal = Journal::Begin(
+      fd_, path_, name_, static_cast<std::uint32_t>(length_), offset, data.size(), why);
 
   int error = 0;
-  const std::size_t done = WriteAt(fd_, data.data(), data.size(), offset, error);
+  const std::size_t done = WriteFully(fd_, data.data(), data.size(), offset, error);
   if (error == 0 && ::fdatasync(fd_) != 0) error = errno;
   if (error == 0) {
     // Told only once a write went ahead unguarded; one that failed was
@@ -485,7 +461,7 @@ void RecordFile::WriteRecords(long long number, const RecordBytes& data) {
   bool restored = true;
   if (overwrites && done > 0) {
     int restoreError = 0;
-    restored = WriteAt(fd_, old.data(), old.size(), offset, restoreError) == old.size();
+    restored = WriteFully(fd_, old.data(), old.size(), offset, restoreError) == old.size();
   }
   restored = ::ftruncate(fd_, oldSize) == 0 && restored;
   restored = ::fdatasync(fd_) == 0 && restored;

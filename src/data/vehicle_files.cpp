@@ -20,8 +20,7 @@ void OpenVehicleFiles(int slot, const VehicleOpening& how, RecordFile& log, Reco
   bool madeLog = false;
   try {
     DirectoryLock directory(logName);
-    if (!log.OpenIfExists(logName, MaintenanceRecord::kLength, how.locking) &&
-        how.createLog) {
+    if (!log.OpenIfExists(logName, MaintenanceRecord::kLength, how.locking) && how.createLog) {
       madeLog = true;
       log.Open(logName, MaintenanceRecord::kLength, how.locking);
     }

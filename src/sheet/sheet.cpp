@@ -78,9 +78,9 @@ Step ShowSheet(Session& s) {
     // drawings keep the file (and so the lock) and reread the record below,
     // so the screen still shows what is stored.
     if (!s.sheetFile.IsOpen()) {
-      OpenVehicleFiles(slot,
-                  {.createLog = false, .createSheet = true, .sheetName = SheetScreenFileName(slot)},
-                  s.logFile, s.sheetFile);
+      OpenVehicleFiles(
+          slot, {.createLog = false, .createSheet = true, .sheetName = SheetScreenFileName(slot)},
+          s.logFile, s.sheetFile);
     }
     s.ReadVehicleName(slot);
   } catch (const VehicleInUseError& error) {

@@ -123,8 +123,8 @@ TEST(FilePrinter, APrintoutCutOffByAKilledRunIsEndedBeforeTheNext) {
   for (const CutCase& c : cases) {
     testing::TempDir dir;
     if (!c.before.empty()) {
-      testing::WriteFileBytes("Odovant.PRN", std::vector<std::uint8_t>(c.before.begin(),
-                                                                      c.before.end()));
+      testing::WriteFileBytes("Odovant.PRN",
+                              std::vector<std::uint8_t>(c.before.begin(), c.before.end()));
     }
     Printer printer(std::make_unique<FilePrinterSink>("Odovant.PRN"));
     printer.WriteLine("next");

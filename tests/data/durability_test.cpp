@@ -94,8 +94,9 @@ TEST(Journal, WritesCutOffByACrashAreRolledBackAtTheNextOpening) {
       EXPECT_EQ(ReadFileBytes("Car1File.001"), before);
       EXPECT_EQ(log.Count(), c.records);
       EXPECT_FALSE(std::filesystem::exists("Car1File.001-journal"));
-      EXPECT_EQ(Headlines(TakeFileNotes()),
-                std::vector<std::string>{"An unfinished write to \"Car1File.001\" was rolled back."});
+      EXPECT_EQ(
+          Headlines(TakeFileNotes()),
+          std::vector<std::string>{"An unfinished write to \"Car1File.001\" was rolled back."});
       // And the next record lands where it should.
       EXPECT_EQ(log.Append(RecordBytes(kLog, 0x77)), c.records + 1);
       EXPECT_FALSE(std::filesystem::exists("Car1File.001-journal"));
@@ -109,8 +110,8 @@ TEST(Journal, AJournalCutShortIsRemovedAndTheFileLeftAlone) {
   const std::vector<std::uint8_t> whole =
       EncodeJournal(kLog, 2 * kLog, kLog, RecordBytes(kLog, 0x02));
   std::vector<std::vector<std::uint8_t>> journals;
-  for (const std::size_t length : {std::size_t{0}, std::size_t{5}, std::size_t{16},
-                                   std::size_t{47}, std::size_t{100}, whole.size() - 1}) {
+  for (const std::size_t length : {std::size_t{0}, std::size_t{5}, std::size_t{16}, std::size_t{47},
+                                   std::size_t{100}, whole.size() - 1}) {
     journals.emplace_back(whole.begin(), whole.begin() + static_cast<long>(length));
   }
   std::vector<std::uint8_t> flipped = whole;
@@ -269,7 +270,7 @@ TEST(Locks, TheSheetScreensLockAVehicleWithoutCreatingItsLog) {
   RecordFile log;
   RecordFile sheet;
   OpenVehicleFiles(2, {.createLog = false, .createSheet = true, .sheetName = "Veh2stat.001"}, log,
-              sheet);
+                   sheet);
   EXPECT_FALSE(log.IsOpen());
   EXPECT_FALSE(std::filesystem::exists("Car2File.001"));
   RecordFile chooserLog;
@@ -282,7 +283,7 @@ TEST(Locks, TheSheetScreensLockAVehicleWithoutCreatingItsLog) {
   // An existing log is locked by the sheet screens too.
   WriteFileBytes("Car2File.001", NumberedRecords(1));
   OpenVehicleFiles(2, {.createLog = false, .createSheet = true, .sheetName = "Veh2stat.001"}, log,
-              sheet);
+                   sheet);
   EXPECT_TRUE(log.IsOpen());
   RecordFile command;
   EXPECT_THROW(command.Open("Car2File.001", kLog, Locking::kWhileOpen), FileInUseError);
@@ -340,7 +341,7 @@ TEST(RecordCount, AnyLengthIsCountedOrRefused) {
   const Case cases[] = {
       {kLargest * kLength, kLargest},
       {kLargest * kLength + kLength / 2 - 1, kLargest},
-      {kLargest * kLength + kLength / 2, -1},  // rounds up past the largest
+      {kLargest * kLength + kLength / 2, -1},      // rounds up past the largest
       {kMax - 1000, (kMax - 1000) / kLength + 1},  // 87 bytes past a record: rounds up
       {kMax - 100, -1},
       {kMax, -1},

@@ -134,20 +134,13 @@ class Run:
         except subprocess.TimeoutExpired:
             self.kill()
 
-    def kill_when_journal(self, directory, delay, limit=20.0):
+    def kill_when_journal(self, directory, delay):
         """Kills the run delay seconds after a journal shows in the directory
         (in the middle of a write); lets it end if none shows."""
-        until = time.monotonic() + limit
-        while self.process.poll() is None and time.monotonic() < until:
-            if any(name.endswith(JOURNAL_SUFFIX) for name in os.listdir(directory)):
-                if delay:
-                    time.sleep(delay)
-                self.kill()
-                return
-        if self.process.poll() is None:
-            self.kill()
+        self._kill_when(lambda: any(name.endswith(JOURNAL_SUFFIX)
+                                    for name in os.listdir(directory)), delay)
 
-    def kill_when_changed(self, directory, names, delay, limit=20.0):
+    def kill_when_changed(self, directory, names, delay):
         """Kills the run delay seconds after one of the named files changes
         (its length or time of change): in the middle of a write, journal
         or not; lets it end if none changes."""
@@ -161,15 +154,16 @@ class Run:
                     seen.append(None)
             return seen
         first = look()
+        self._kill_when(lambda: look() != first, delay)
+
+    def _kill_when(self, happened, delay, limit=20.0):
         until = time.monotonic() + limit
         while self.process.poll() is None and time.monotonic() < until:
-            if look() != first:
+            if happened():
                 if delay:
                     time.sleep(delay)
-                self.kill()
-                return
-        if self.process.poll() is None:
-            self.kill()
+                break
+        self.kill()
 
     def kill(self):
         if self.process.poll() is None:
