@@ -120,13 +120,6 @@ class Run:
     def close_input(self):
         self.process.stdin.close()
 
-    def screen(self):
-        """The final screen the run printed (once it has ended)."""
-        self.output.seek(0)
-        text = self.output.read().decode("utf-8", "replace")
-        self.output.close()
-        return text
-
     def kill_after(self, seconds):
         """Kills the run after seconds, unless it has ended by then."""
         try:
@@ -176,12 +169,20 @@ class Run:
 
     def stderr(self):
         """What the run wrote on its standard error (once it has ended)."""
-        if self.errors.closed:
-            return self.saved_errors
-        self.errors.seek(0)
-        self.saved_errors = self.errors.read()
-        self.errors.close()
-        return self.saved_errors
+        return self._collect()[1]
+
+    def screen(self):
+        """The final screen the run printed (once it has ended)."""
+        return self._collect()[0].decode("utf-8", "replace")
+
+    def _collect(self):
+        if not self.output.closed:
+            self.output.seek(0)
+            self.errors.seek(0)
+            self.collected = (self.output.read(), self.errors.read())
+            self.output.close()
+            self.errors.close()
+        return self.collected
 
     def elapsed(self):
         return time.monotonic() - self.started

@@ -163,7 +163,6 @@ class KillDuringWrites(CrashCase):
             run = harness.Run(PROGRAM, directory, kind.lines)
             status = run.wait()
             self.assertEqual(status, 0, run.stderr())
-            run.stderr()
             lengths[kind.name] = run.elapsed()
             self.assertInStates(data_state(directory), kind.states[-1:],
                                 "%s: an uninterrupted run" % kind.name)
