@@ -94,7 +94,7 @@ class CommandCase(unittest.TestCase):
 
 
 class HelpVersionAndUsage(CommandCase):
-    COMMANDS = ["export", "list"]
+    COMMANDS = ["export", "import", "list"]
 
     def test_help_and_version_print_on_standard_output_and_touch_nothing(self):
         self.put(standard_files())
