@@ -81,13 +81,14 @@ class Run:
     """The program on piped input (all answers given at once), to be killed
     with SIGKILL at a moment of the caller's choosing."""
 
-    def __init__(self, program, directory, lines, env=None, keep_input=False):
+    def __init__(self, program, directory, lines, env=None, keep_input=False, arguments=()):
         """keep_input: the input stays open after the answers (the run waits
-        at its next prompt) until close_input()."""
+        at its next prompt) until close_input(). arguments: a command and its
+        arguments, for a command instead of the screens."""
         text = "".join(line + "\n" for line in lines).encode("utf-8")
         self.errors = tempfile.TemporaryFile()
         self.output = tempfile.TemporaryFile()
-        self.process = subprocess.Popen([program], cwd=directory, stdin=subprocess.PIPE,
+        self.process = subprocess.Popen([program] + list(arguments), cwd=directory, stdin=subprocess.PIPE,
                                         stdout=self.output, stderr=self.errors, env=env)
         self.started = time.monotonic()
         self.process.stdin.write(text)

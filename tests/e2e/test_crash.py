@@ -1,4 +1,5 @@
-"""kill -9 during every kind of record write, at random moments: right after
+"""kill -9 during every kind of record write (entries, corrections, the
+sheet, a name, the colours, a deletion, an import), at random moments: right after
 the kill, a file without a journal beside it must already hold one of the
 states the run passes through (its records whole, each its old or its new
 bytes); a journal, when there is one, must be rolled back by the next run
@@ -72,16 +73,30 @@ def with_file(states, name, choices):
 
 class Kind:
     """One kind of write: the files before, the answers of a run that makes
-    the writes, the states the files may be in at any moment of that run,
-    which data file holds the journal, and the answers of a later run that
-    opens that file and stops."""
+    the writes (or a command and its arguments), the states the files may be
+    in at any moment of that run (None: as before, or as an uninterrupted
+    run leaves them), which data file holds the journal, and the answers of
+    a later run that opens that file and stops."""
 
-    def __init__(self, name, before, lines, states, journaled, reopen):
+    def __init__(self, name, before, lines, states, journaled, reopen, arguments=()):
         self.name, self.before, self.lines = name, before, lines
         self.states, self.journaled, self.reopen = states, journaled, reopen
+        self.arguments = arguments
 
 
-def kinds():
+def import_file(directory, rows=3000):
+    """A CSV file of rows records (seven runs of the import), outside the
+    data directory."""
+    path = os.path.join(directory, "import.csv")
+    with open(path, "w", encoding="utf-8") as handle:
+        handle.write("Record,Mileage,ServiceDate,Description,DealerName,Location,Cost,"
+                     "Doc1Number,Doc1Type,Doc2Number,Doc2Type\n")
+        for n in range(1, rows + 1):
+            handle.write("%d,%d,1/1/91,Service %d,,,1,,,,\n" % (n, 20000 + n, n))
+    return path
+
+
+def kinds(work):
     entries = 3
     entry_lines = TITLE + ["1", "1"]
     for k in range(entries):
@@ -122,6 +137,9 @@ def kinds():
              files.SETTINGS, []),
         Kind("deletion", base_files(), TITLE + ["4", "1", "y"] + FAREWELL,
              [base_files(), deletion, without_log, without_both], files.NAMES, TITLE),
+        # All of its 3,000 records or none of them.
+        Kind("import", base_files(LONG_LOG), [], None, log_name(1), TITLE + ["2", "1"],
+             arguments=["import", "1", import_file(work)]),
     ]
 
 
@@ -156,14 +174,17 @@ class KillDuringWrites(CrashCase):
     def test_every_kind_of_write(self):
         seed = harness.seed()
         rng = random.Random(seed)
-        all_kinds = kinds()
+        all_kinds = kinds(self.holder.name)
         lengths = {}
         for kind in all_kinds:
             directory = self.fresh(kind.before)
-            run = harness.Run(PROGRAM, directory, kind.lines)
+            run = harness.Run(PROGRAM, directory, kind.lines, arguments=kind.arguments)
             status = run.wait()
             self.assertEqual(status, 0, run.stderr())
             lengths[kind.name] = run.elapsed()
+            if kind.states is None:
+                kind.states = [kind.before, data_state(directory)]
+                self.assertNotEqual(kind.states[0], kind.states[1], kind.name)
             self.assertInStates(data_state(directory), kind.states[-1:],
                                 "%s: an uninterrupted run" % kind.name)
             shutil.rmtree(directory)
@@ -185,7 +206,7 @@ class KillDuringWrites(CrashCase):
 
     def one_trial(self, kind, rng, length, tally, context):
         directory = self.fresh(kind.before)
-        run = harness.Run(PROGRAM, directory, kind.lines)
+        run = harness.Run(PROGRAM, directory, kind.lines, arguments=kind.arguments)
         way = rng.randrange(3)
         delay = rng.choice([0, rng.uniform(0, 0.004)])
         if way == 0:

@@ -318,22 +318,31 @@ class NewVehicle(unittest.TestCase):
 
 
 class CommandsAndScreens(unittest.TestCase):
-    """A command meets a vehicle that a screen run has open."""
+    """A command meets a vehicle that a screen run has open (for an entry, its
+    sheet or a correction): export and import are refused at once with the
+    notice's words and change nothing; list reads alongside."""
 
     def test_a_command_finds_the_vehicle_in_use(self):
         holder = tempfile.TemporaryDirectory()
         self.addCleanup(holder.cleanup)
-        directory = holder.name
+        directory = os.path.join(holder.name, "data")
+        os.mkdir(directory)
         files.write_files(directory, start_files())
+        rows = os.path.join(holder.name, "rows.csv")
+        with open(rows, "w") as handle:
+            handle.write("Record,Mileage,ServiceDate,Description,DealerName,Location,Cost,"
+                         "Doc1Number,Doc1Type,Doc2Number,Doc2Type\n1,20000,1/1/91,New,,,1,,,,\n")
         for visit in (["", "1", "1"], ["", "6", "1"], ["", "5", "1"]):
             with self.subTest(visit=visit):
                 screens = harness.Run(PROGRAM, directory, visit, keep_input=True)
                 if not screens.waiting_for_input():
                     time.sleep(0.5)
-                export = subprocess.run([PROGRAM, "export", "1", "-o", "out.csv"], cwd=directory,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
-                self.assertEqual((export.returncode, export.stdout, export.stderr),
-                                 (1, b"", b"odovant export: " + IN_USE.encode() + b"\n"))
+                for command in (["export", "1", "-o", "out.csv"], ["import", "1", rows]):
+                    result = subprocess.run([PROGRAM] + command, cwd=directory,
+                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                            timeout=60)
+                    self.assertEqual((result.returncode, result.stdout, result.stderr),
+                                     (1, b"", ("odovant %s: %s\n" % (command[0], IN_USE)).encode()))
                 self.assertFalse(os.path.exists(os.path.join(directory, "out.csv")))
                 listing = subprocess.run([PROGRAM, "list"], cwd=directory, stdout=subprocess.PIPE,
                                          stderr=subprocess.PIPE, timeout=60)
