@@ -107,7 +107,11 @@ def kinds(work):
     dealer = bytearray(TYRES)
     dealer[62:87] = files.left("Pneus Moins", 25)
     far = LONG_LOG.ljust(39 * 144, b"\0") + mbf(5) + bytes(140)
-    volvo = sheet_record(make="Volvo", year="88", interval=3000, purchase_mileage=10000)
+    # New bytes at both ends of the record, so that a write cut anywhere
+    # shows.
+    volvo = sheet_record(make="Volvo", year="88", interval=3000, purchase_mileage=10000,
+                         buyer_address="Rue Neuve")
+    long_name = "Saab 900 Turbo Cabriolet 1991 16V"
     deleted_name = name_record("undesignated vehicle #1") + RENAULT
     deletion = dict(base_files(), **{files.NAMES: deleted_name})
     without_log = dict(deletion)
@@ -125,11 +129,12 @@ def kinds(work):
              TITLE + ["5", "1", "y", "40", "y", "1", "5", "n", ""] + FAREWELL,
              [base_files(LONG_LOG), base_files(far)], log_name(1), TITLE + ["2", "1"]),
         Kind("sheet", base_files(),
-             TITLE + ["6", "1", "e", "Volvo"] + [""] * 23 + ["r"] + FAREWELL,
+             TITLE + ["6", "1", "e", "Volvo"] + [""] * 22 + ["Rue Neuve", "r"] + FAREWELL,
              [base_files(), dict(base_files(), **{sheet_name(1): volvo})], sheet_name(1),
              TITLE + ["2", "1"]),
-        Kind("name", base_files(), TITLE + ["3", "2", "Saab", "n", ""] + FAREWELL,
-             [base_files(), dict(base_files(), **{files.NAMES: PEUGEOT + name_record("Saab")})],
+        Kind("name", base_files(), TITLE + ["3", "2", long_name, "n", ""] + FAREWELL,
+             [base_files(),
+              dict(base_files(), **{files.NAMES: PEUGEOT + name_record(long_name)})],
              files.NAMES, TITLE),
         Kind("colours", {}, ["y"] + TITLE + FAREWELL,
              with_file(with_file([{}], files.SETTINGS, [None, b"", files.COLOUR_SET]),
