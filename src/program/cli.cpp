@@ -15,6 +15,8 @@
 #include "commands/import.h"
 #include "commands/list.h"
 #include "commands/output.h"
+#include "commands/report.h"
+#include "commands/vehicle.h"
 #include "data/record_file.h"
 #include "program/version.h"
 
@@ -28,6 +30,9 @@ constexpr OptionSpec kProgramOptions[] = {
     {"directory", 'C', "DIR",
      "use the data files in DIR: change into it first (relative paths after it are relative to "
      "DIR)"},
+    {"printer", 0, "COMMAND",
+     "send each hard copy of the screens as one print job to COMMAND, run by /bin/sh with the "
+     "printed lines on its input (for example 'lp -d office'); overrides ODOVANT_PRINTER"},
     {"help", 'h', nullptr, "show this help and exit"},
     {"version", 'V', nullptr, "show the version and exit"},
 };
@@ -44,15 +49,31 @@ constexpr std::string_view kProgramAbout =
 
 constexpr std::string_view kProgramDetails =
     "Environment:\n"
-    "  ODOVANT_DIR  the data directory when -C is not given (ignored when empty); without "
-    "either, the current directory\n"
+    "  ODOVANT_DIR      the data directory when -C is not given (ignored when empty); "
+    "without either, the current directory\n"
+    "  ODOVANT_PRINTER  the printer command when --printer is not given (ignored when empty); "
+    "without either, hard copies are appended to Odovant.PRN\n"
+    "\n"
+    "Printing:\n"
+    "  A hard copy of the history, the cost analysis or the vehicle sheet goes to the printer "
+    "command as one job, from its first line to its last, page pauses included, in exactly the "
+    "bytes Odovant.PRN would get (UTF-8 text). The command's own output is kept off the "
+    "screen. A command that cannot start, ends with a status other than 0, stops reading, takes "
+    "nothing for 10 seconds or is still running 10 seconds after the last line is a printer "
+    "failure: the screen says why, and the program goes on.\n"
+    "  On a CUPS printer:  odovant --printer 'lp -d office'   (lpstat -p lists the printers)\n"
+    "  To a PDF file:      odovant --printer 'lp -d PDF'   (the queue that Debian's "
+    "printer-driver-cups-pdf adds; the PDF goes to ~/PDF)\n"
+    "  For a report to hand over, 'odovant report VEHICLE --output FILE.html' makes an HTML "
+    "page that prints well from any browser, to paper or to PDF.\n"
     "\n"
     "Files, in the data directory:\n"
     "  Odovant.INI                    the colour choice\n"
     "  CARNAMES.001                   the five vehicle names\n"
     "  Car1File.001 ... Car5File.001  each vehicle's maintenance log\n"
     "  Veh1Stat.001 ... Veh5Stat.001  each vehicle's identification sheet\n"
-    "  Odovant.PRN                    the printer: hard copies are appended to it\n"
+    "  Odovant.PRN                    the printer: hard copies are appended to it (unless a "
+    "printer command is given)\n"
     "\n"
     "Exit status: 0 success, 1 the work failed, 2 a usage error.\n"
     "\n"
@@ -79,6 +100,14 @@ std::string OneOf(const Arguments& arguments, std::string_view option,
   }
   throw UsageError{"--" + std::string(option) + " must be one of " + list + ", not '" + value +
                    "'"};
+}
+
+// The file of --output; "-" (standard output) when not given.
+std::string OutputOption(const Arguments& arguments) {
+  if (!arguments.Has("output")) return "-";
+  std::string output = arguments.Value("output");
+  if (output.empty()) throw UsageError{"--output needs a file name ('-': standard output)"};
+  return output;
 }
 
 void RequireOperands(const Arguments& arguments, std::size_t count, std::string_view names) {
@@ -144,9 +173,11 @@ constexpr std::string_view kExportDetails =
     "With --output FILE the output goes to a temporary file beside FILE, renamed over FILE "
     "once complete, so a failure leaves FILE as it was. A new FILE gets the permissions the "
     "umask allows; an existing one keeps its own. An existing FILE that is not a regular file "
-    "(a FIFO, a device) is written directly. A closed pipe ends the command quietly.\n";
+    "(a FIFO, a device) is written directly. FILE may not be one of the data files. A closed "
+    "pipe ends the command quietly.\n";
 
-int RunExportCommand(const Arguments& arguments, CommandIo io) {
+int RunExportCommand(const CommandContext& context) {
+  const Arguments& arguments = context.arguments;
   RequireOperands(arguments, 1, "VEHICLE");
   ExportRequest request;
   request.slot = VehicleOperand(arguments.Operands()[0]);
@@ -158,13 +189,9 @@ int RunExportCommand(const Arguments& arguments, CommandIo io) {
   if (request.skipUndated && request.format != ExportFormat::kLubeLogger) {
     throw UsageError{"--skip-undated goes with --format lubelogger only"};
   }
-  if (arguments.Has("output")) {
-    request.output = arguments.Value("output");
-    if (request.output.empty())
-      throw UsageError{"--output needs a file name ('-': standard output)"};
-  }
+  request.output = OutputOption(arguments);
   request.currentYear = CurrentYear();
-  return RunExport(request, io.err);
+  return RunExport(request, context.io.err);
 }
 
 // ---------------------------------------------------------------------------
@@ -222,7 +249,8 @@ constexpr std::string_view kImportDetails =
     "A dry run says: 2 records would be added to vehicle 1 (Ford Escort) as records 8 to 9. "
     "The import itself says: 2 records added to vehicle 1 (Ford Escort) as records 8 to 9.\n";
 
-int RunImportCommand(const Arguments& arguments, CommandIo io) {
+int RunImportCommand(const CommandContext& context) {
+  const Arguments& arguments = context.arguments;
   const auto& operands = arguments.Operands();
   if (operands.empty()) throw UsageError{"missing VEHICLE and FILE ('-' reads standard input)"};
   ImportRequest request;
@@ -263,7 +291,7 @@ int RunImportCommand(const Arguments& arguments, CommandIo io) {
   options.currentYear = CurrentYear();
   request.dryRun = arguments.Has("dry-run");
   request.allowDuplicates = arguments.Has("allow-duplicates");
-  return RunImport(request, io.out, io.err);
+  return RunImport(request, context.io.out, context.io.err);
 }
 
 // ---------------------------------------------------------------------------
@@ -274,9 +302,44 @@ constexpr std::string_view kListDetails =
     "mileage of the latest record (the one with the highest number; '-' when there is none). "
     "Creates no file.\n";
 
-int RunListCommand(const Arguments& arguments, CommandIo io) {
-  RequireOperands(arguments, 0, "");
-  return RunList(io.out);
+int RunListCommand(const CommandContext& context) {
+  RequireOperands(context.arguments, 0, "");
+  return RunList(context.io.out);
+}
+
+// ---------------------------------------------------------------------------
+// report
+
+constexpr OptionSpec kReportOptions[] = {
+    {"output", 'o', "FILE", "write to FILE instead of standard output ('-': standard output)"},
+};
+
+constexpr std::string_view kReportDetails =
+    "Writes the service history of vehicle VEHICLE (1 to 5) as one self-contained HTML page, "
+    "to hand over with the vehicle: its name, identification, purchase and sale from the "
+    "vehicle sheet; the next service due, the money spent, the miles since purchase and the "
+    "cumulative cost per mile; a chart of the cost per mile and the cost of each service by "
+    "mileage; every record, oldest first, with its texts whole; and the cost analysis with the "
+    "figures of the cost analysis screen.\n"
+    "\n"
+    "The page needs nothing else: no script, nothing fetched. It opens in any browser, and "
+    "prints to paper or to PDF from there (A4 or Letter; table heads repeat on each page). "
+    "From the command line, for example:\n"
+    "  chromium --headless --no-pdf-header-footer --print-to-pdf=h.pdf h.html\n"
+    "\n"
+    "A vehicle without records, or a log or sheet that cannot be read, is told on standard "
+    "error with the file and the reason, the status is 1 and no output file is made. No data "
+    "file is created. With --output FILE the report goes to a temporary file beside FILE, "
+    "renamed over FILE once complete.\n";
+
+int RunReportCommand(const CommandContext& context) {
+  const Arguments& arguments = context.arguments;
+  RequireOperands(arguments, 1, "VEHICLE");
+  ReportRequest request;
+  request.slot = VehicleOperand(arguments.Operands()[0]);
+  request.output = OutputOption(arguments);
+  RefuseDataFileAsOutput(request.output);
+  return RunReport(request, context.io.err);
 }
 
 // ---------------------------------------------------------------------------
@@ -291,6 +354,9 @@ const CommandSpec kCommands[] = {
      "[--delimiter CHAR] [--date-order mdy|dmy|ymd] [--decimal-comma] FILE|-",
      "add records to a vehicle from a CSV or LubeLogger file", kImportOptions, kImportDetails,
      RunImportCommand},
+    {"report", "report VEHICLE [--output FILE]",
+     "write a vehicle's service history as an HTML page to print", kReportOptions, kReportDetails,
+     RunReportCommand},
     {"list",
      "list",
      "show the five vehicles: name, record count, latest mileage",
@@ -533,7 +599,8 @@ int Fail(std::ostream& err, const CommandSpec* command, const UsageError& error)
 
 }  // namespace
 
-int RunCommandLine(int argc, char** argv, int (*runScreens)(), CommandIo io) {
+int RunCommandLine(int argc, char** argv, int (*runScreens)(const Arguments& program),
+                   CommandIo io) {
   Arguments program;
   try {
     program = CommandLine::Parse(argc, argv, kProgramOptions, true);
@@ -589,7 +656,7 @@ int RunCommandLine(int argc, char** argv, int (*runScreens)(), CommandIo io) {
     return 2;
   }
 
-  if (!command) return runScreens();
+  if (!command) return runScreens(program);
   // What the data files had to tell (a cut-off write rolled back, writes
   // without a journal): one line each, whatever the command's outcome.
   const auto tellFileNotes = [&io, command] {
@@ -598,7 +665,7 @@ int RunCommandLine(int argc, char** argv, int (*runScreens)(), CommandIo io) {
     }
   };
   try {
-    const int status = command->run(arguments, io);
+    const int status = command->run(CommandContext{arguments, program, io});
     tellFileNotes();
     return status;
   } catch (const UsageError& error) {

@@ -201,8 +201,10 @@ Step PrintSheet(Session& s) {
     printer.EndLine();
     printer.Tab(kHardCopyMarkCol);
     printer.WriteLine(kHardCopyMark);
-    // Make a failing printer show itself here, not at the next prompt.
+    // Make a failing printer show itself here, not at the next prompt. The
+    // hard copy goes as one job.
     printer.Flush();
+    printer.EndJob();
   } catch (const FileError& error) {
     ShowFailureNotice(s, error, "The vehicle sheet was not printed in full.");
   }
