@@ -319,7 +319,7 @@ class NewVehicle(unittest.TestCase):
 
 class CommandsAndScreens(unittest.TestCase):
     """A command meets a vehicle that a screen run has open (for an entry, its
-    sheet or a correction): export and import are refused at once with the
+    sheet or a correction): export, import and report are refused at once with the
     notice's words and change nothing; list reads alongside."""
 
     def test_a_command_finds_the_vehicle_in_use(self):
@@ -337,13 +337,15 @@ class CommandsAndScreens(unittest.TestCase):
                 screens = harness.Run(PROGRAM, directory, visit, keep_input=True)
                 if not screens.waiting_for_input():
                     time.sleep(0.5)
-                for command in (["export", "1", "-o", "out.csv"], ["import", "1", rows]):
+                for command in (["export", "1", "-o", "out.csv"], ["import", "1", rows],
+                                ["report", "1", "--output", "out.html"]):
                     result = subprocess.run([PROGRAM] + command, cwd=directory,
                                             stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                             timeout=60)
                     self.assertEqual((result.returncode, result.stdout, result.stderr),
                                      (1, b"", ("odovant %s: %s\n" % (command[0], IN_USE)).encode()))
                 self.assertFalse(os.path.exists(os.path.join(directory, "out.csv")))
+                self.assertFalse(os.path.exists(os.path.join(directory, "out.html")))
                 listing = subprocess.run([PROGRAM, "list"], cwd=directory, stdout=subprocess.PIPE,
                                          stderr=subprocess.PIPE, timeout=60)
                 self.assertEqual((listing.returncode, listing.stderr), (0, b""))
