@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "data/vehicle_files.h"
 #include "ui/idioms.h"
 #include "ui/notice.h"
 
@@ -106,15 +107,22 @@ Step RunChooser(Session& s) {
   con.Clear();
   if (s.menuChoice == 6) return Step::kSheetShow;
 
-  const int n = s.Slot();
   try {
-    s.logFile.Open(LogFileName(n), MaintenanceRecord::kLength);
-    s.sheetFile.Open(SheetFileName(n), VehicleSheet::kLength);
+    // The vehicle stays this run's alone until the return point closes its
+    // files.
+    OpenVehicleFiles(s.Slot(), {}, s.logFile, s.sheetFile);
     s.recordCount = s.logFile.Count();
+  } catch (const VehicleInUseError& error) {
+    ShowNotice(s, error.what());
+    return Step::kReturnPoint;
   } catch (const FileError& error) {
+    // A log too long to count was opened: it is not used.
+    s.logFile.Close();
+    s.sheetFile.Close();
     ShowFailureNotice(s, error);
     return Step::kReturnPoint;
   }
+  ShowFileNotes(s);
   switch (s.menuChoice) {
     case 2:
       return Step::kHistory;

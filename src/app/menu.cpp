@@ -57,6 +57,7 @@ Step RunReturnPoint(Session& s) {
     s.exitStatus = 1;
     return Step::kEnd;
   }
+  ShowFileNotes(s);
 
   DrawMenu(s);
   for (;;) {

@@ -29,6 +29,7 @@ void AskColourQuestion(Session& s) {
   try {
     s.settingsFile.Open(kSettingsFileName, ColorSet::kLength);
     s.settingsFile.Write(1, s.colors.Encode());
+    ShowFileNotes(s);
   } catch (const FileError& error) {
     s.settingsFile.Close();
     ShowNotice(s, "The colour choice could not be saved: " + DescribeFailure(error));
@@ -52,6 +53,7 @@ Step RunStartUp(Session& s) {
     // stay 0.
     ask = true;
   }
+  ShowFileNotes(s);
   if (ask) AskColourQuestion(s);
   return Step::kTitle;
 }

@@ -69,53 +69,6 @@ class HoldEndingSignals {
   sigset_t previous_;
 };
 
-// The log as it was before the append: its length, and the bytes past its
-// last whole record that the first new record writes over (a damaged log's
-// partial record), to put back if the append fails after its first run.
-struct LogState {
-  std::string path;
-  bool existed = false;
-  off_t length = 0;
-  off_t tailOffset = 0;
-  RecordBytes tail;
-};
-
-LogState Remember(const RecordFile& log, long long count, bool existed) {
-  LogState state;
-  state.path = ResolveFileName(log.Name());
-  state.existed = existed;
-  struct stat info {};
-  if (::stat(state.path.c_str(), &info) != 0) throw FileError(log.Name(), FileOp::kRead, errno);
-  state.length = info.st_size;
-  state.tailOffset = static_cast<off_t>(count) * MaintenanceRecord::kLength;
-  if (state.length > state.tailOffset) {
-    RecordBytes next = log.Read(count + 1);
-    next.resize(static_cast<std::size_t>(state.length - state.tailOffset));
-    state.tail = next;
-  }
-  return state;
-}
-
-// Puts the log back as it was. Best effort: the write that failed is what
-// gets reported.
-void Restore(const LogState& state) {
-  if (!state.existed) {
-    ::unlink(state.path.c_str());
-    return;
-  }
-  const int fd = ::open(state.path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  if (!state.tail.empty()) {
-    if (::pwrite(fd, state.tail.data(), state.tail.size(), state.tailOffset) < 0) {
-      // Reported through the failure of the append itself.
-    }
-  }
-  if (::ftruncate(fd, state.length) != 0) {
-    // As above.
-  }
-  ::close(fd);
-}
-
 std::string Records(long long n) {
   return std::to_string(n) + (n == 1 ? " record" : " records");
 }
@@ -200,14 +153,23 @@ int Import(const ImportRequest& request, Vehicle& vehicle, InputFile& input, std
   RecordFile& log = vehicle.LogForAppending();
   // The count again, just before: whatever was added meanwhile stays.
   const long long count = log.Count();
-  const LogState before = Remember(log, count, existed);
   try {
+    // One journal for every run: a failure, or a crash, takes them all back.
+    RecordFile::WriteGroup group(log);
     for (long long done = 0; done < records; done += static_cast<long long>(kRunRecords)) {
       const long long n = std::min<long long>(static_cast<long long>(kRunRecords), records - done);
       log.WriteRun(count + 1 + done, spool.Run(done, n));
     }
+    group.Commit();
   } catch (const FileError&) {
-    Restore(before);
+    if (!existed) {
+      try {
+        DeleteFile(log.Name());  // the log this import made, empty again
+      } catch (const FileError&) {
+        // An empty log is what the chooser would make; the failure of the
+        // append is what gets reported.
+      }
+    }
     throw;
   }
   out << Records(records) << " added to " << vehicle.Label() << " " << Where(count + 1, records)

@@ -37,7 +37,8 @@ struct Line {
 int RunList(std::ostream& out) {
   std::vector<Line> lines = {{"Vehicle", "Name", "Records", "Latest mileage"}};
   for (int slot = 1; slot <= 5; ++slot) {
-    const Vehicle vehicle = OpenVehicle(slot);
+    // A listing reads beside a run that has the vehicle open.
+    const Vehicle vehicle = OpenVehicle(slot, VehicleUse::kAlongside);
     const long long count = vehicle.Count();
     std::string mileage = "-";
     if (count > 0) mileage = PlainDecimal(MaintenanceRecord(vehicle.Log().Read(count)).Mileage());

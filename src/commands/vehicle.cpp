@@ -9,6 +9,7 @@
 #include "base/file_error.h"
 #include "base/file_name.h"
 #include "commands/field_text.h"
+#include "data/vehicle_files.h"
 
 namespace odovant {
 
@@ -77,24 +78,21 @@ void RefuseDataFileAsOutput(const std::string& path) {
   }
 }
 
-Vehicle OpenVehicle(int slot) {
+Vehicle OpenVehicle(int slot, VehicleUse use) {
   Vehicle vehicle;
   vehicle.slot_ = slot;
   vehicle.storedName_ = std::string(VehicleName::kLength, '\0');
-  // A file that exists is opened; one that does not is left uncreated. (A
-  // file removed between the look and the open is created empty, as the
-  // screens would.)
+  // A file that exists is opened; one that does not is left uncreated.
   if (DataFileExists(kNamesFileName)) {
     RecordFile names;
     names.Open(kNamesFileName, VehicleName::kLength);
     vehicle.storedName_ = VehicleName::Decode(names.Read(slot));
   }
-  if (DataFileExists(LogFileName(slot))) {
-    vehicle.log_.Open(LogFileName(slot), MaintenanceRecord::kLength);
-  }
-  if (DataFileExists(SheetFileName(slot))) {
-    vehicle.sheet_.Open(SheetFileName(slot), VehicleSheet::kLength);
-  }
+  VehicleOpening how;
+  how.locking = use == VehicleUse::kAlone ? Locking::kWhileOpen : Locking::kAlongside;
+  how.createLog = false;
+  how.createSheet = false;
+  OpenVehicleFiles(slot, how, vehicle.log_, vehicle.sheet_);
   return vehicle;
 }
 
@@ -114,7 +112,13 @@ long long Vehicle::Count() const {
 }
 
 RecordFile& Vehicle::LogForAppending() {
-  if (!log_.IsOpen()) log_.Open(LogFileName(slot_), MaintenanceRecord::kLength);
+  if (!log_.IsOpen()) {
+    try {
+      log_.Open(LogFileName(slot_), MaintenanceRecord::kLength, Locking::kWhileOpen);
+    } catch (const FileInUseError& error) {
+      throw VehicleInUseError(slot_, error.File());
+    }
+  }
   return log_;
 }
 

@@ -8,6 +8,16 @@
 
 namespace odovant {
 
+// How a command shares a vehicle with other Odovant runs.
+enum class VehicleUse {
+  // For this run alone until the Vehicle goes (export, import, report): a
+  // vehicle another run has open raises VehicleInUseError, whose message is
+  // "Vehicle 3 is in use by another Odovant run.".
+  kAlone,
+  // Read beside a run that has it open (list): nothing is refused.
+  kAlongside,
+};
+
 // A vehicle's files as the commands use them. Nothing is created by
 // reading: a file that does not exist reads as empty, as the screens would
 // read it once created. Only LogForAppending() creates the log.
@@ -33,7 +43,7 @@ class Vehicle {
   VehicleSheet Sheet() const;
 
  private:
-  friend Vehicle OpenVehicle(int slot);
+  friend Vehicle OpenVehicle(int slot, VehicleUse use);
   int slot_ = 0;
   std::string storedName_;
   RecordFile log_;
@@ -41,8 +51,9 @@ class Vehicle {
 };
 
 // Opens vehicle `slot` (1 to 5) for a command. Every command opens a
-// vehicle here and nowhere else. Failures raise FileError.
-Vehicle OpenVehicle(int slot);
+// vehicle here and nowhere else. Failures raise FileError. A write that a
+// crash cut off is rolled back and noted (TakeFileNotes).
+Vehicle OpenVehicle(int slot, VehicleUse use = VehicleUse::kAlone);
 
 // Whether a data file exists (its name matched without regard to case).
 bool DataFileExists(const std::string& name);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/cp437.h"
+#include "console/console.h"
 
 namespace odovant {
 
@@ -13,10 +14,29 @@ LineBackend::LineBackend(std::istream& in, std::ostream& out) : in_(in), out_(ou
 
 Key LineBackend::ReadKey() {
   if (keys_.empty()) {
+    // Only the first 255 characters of an answer are ever kept, and no
+    // character takes more than 4 bytes, so the first kKeptBytes bytes of a
+    // line decide every key that counts: the rest is dropped as it arrives,
+    // and a line of any length costs the same memory.
+    constexpr std::size_t kKeptBytes = 4 * (Console::kLongestAnswer + 1);
+    std::streambuf* in = in_.rdbuf();
     std::string line;
+    std::size_t length = 0;
+    bool any = false;
+    for (;;) {
+      const int c = in->sbumpc();
+      if (c == std::char_traits<char>::eof()) {
+        in_.setstate(std::ios::eofbit);
+        break;
+      }
+      any = true;
+      if (c == '\n') break;
+      if (length < kKeptBytes) line.push_back(static_cast<char>(c));
+      ++length;
+    }
     // A last line without a line end still counts as a line.
-    if (!std::getline(in_, line)) return Key{Key::Kind::kEndOfInput, 0};
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!any) return Key{Key::Kind::kEndOfInput, 0};
+    if (length == line.size() && !line.empty() && line.back() == '\r') line.pop_back();
     for (const char c : Utf8ToCp437(line)) {
       keys_.push_back(Key{Key::Kind::kChar, static_cast<std::uint8_t>(c)});
     }

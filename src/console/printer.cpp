@@ -1,10 +1,15 @@
 #include "console/printer.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 
 #include "base/cp437.h"
 #include "base/file_error.h"
@@ -12,6 +17,12 @@
 #include "console/cell.h"
 
 namespace odovant {
+namespace {
+
+// How long a FIFO or a device may take nothing before the printout fails.
+constexpr auto kPrinterPatience = std::chrono::seconds(5);
+
+}  // namespace
 
 FilePrinterSink::FilePrinterSink(std::string name) : name_(std::move(name)) {}
 
@@ -23,12 +34,45 @@ FilePrinterSink::~FilePrinterSink() {
   }
 }
 
-void FilePrinterSink::Line(std::string_view cp437) {
-  if (fd_ < 0) {
-    const std::string path = ResolveFileName(name_);
-    fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0) throw FileError(name_, FileOp::kPrint, errno);
+void FilePrinterSink::Open() {
+  std::string path;
+  try {
+    // Looked up and created in one step, so that two runs printing at once
+    // make one file.
+    DirectoryLock directory(name_);
+    path = ResolveFileName(name_);
+    // Non-blocking: a FIFO without a reader fails here at once (ENXIO)
+    // instead of waiting in open() for a spooler that is not running.
+    fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+  } catch (const FileError& error) {
+    throw FileError(name_, FileOp::kPrint, error.Reason());
   }
+  if (fd_ < 0) {
+    if (errno == ENXIO) throw FileError(name_, FileOp::kPrint, "no program is reading from it");
+    throw FileError(name_, FileOp::kPrint, errno);
+  }
+  struct stat info {};
+  regular_ = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+  if (!regular_) return;
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  // A printout cut off by a killed run ends inside a line: end that line,
+  // so that the next printout starts on a line of its own.
+  // (Read through a descriptor of its own: the printer's one is
+  // write-only, so that a FIFO does not count it as its reader.)
+  if (info.st_size == 0) return;
+  const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (reader < 0) return;
+  struct stat same {};
+  char last = '\n';
+  if (::fstat(reader, &same) == 0 && same.st_ino == info.st_ino && same.st_dev == info.st_dev &&
+      ::pread(reader, &last, 1, info.st_size - 1) == 1 && last != '\n') {
+    buffer_.insert(buffer_.begin(), '\n');
+  }
+  ::close(reader);
+}
+
+void FilePrinterSink::Line(std::string_view cp437) {
+  if (fd_ < 0) Open();
   AppendCp437AsUtf8(cp437, buffer_);
   buffer_.push_back('\n');
   if (buffer_.size() >= 64 * 1024) Flush();
@@ -36,15 +80,48 @@ void FilePrinterSink::Line(std::string_view cp437) {
 
 void FilePrinterSink::Flush() {
   if (buffer_.empty()) return;
+  // A reader of a FIFO that has gone raises SIGPIPE, which would end the
+  // program; held back here, the write fails with EPIPE instead.
+  sigset_t pipeSignal;
+  sigset_t previous;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  ::pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+  try {
+    WriteOut();
+  } catch (...) {
+    sigset_t pending;
+    if (::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) &&
+        !sigismember(&previous, SIGPIPE)) {
+      const timespec now{};
+      ::sigtimedwait(&pipeSignal, nullptr, &now);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    throw;
+  }
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void FilePrinterSink::WriteOut() {
   // Where this output starts, so that a line cut off part way (a full disk)
   // can be taken back: the file keeps only whole lines.
-  const off_t start = ::lseek(fd_, 0, SEEK_END);
+  const off_t start = regular_ ? ::lseek(fd_, 0, SEEK_END) : -1;
+  auto deadline = std::chrono::steady_clock::now() + kPrinterPatience;
   std::size_t done = 0;
   while (done < buffer_.size()) {
     const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
     if (n < 0 && errno == EINTR) continue;
+    int error = n < 0 ? errno : ENOSPC;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A FIFO or device that is full: wait for room, but not for ever.
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      pollfd ready{fd_, POLLOUT, 0};
+      const int polled = left.count() > 0 ? ::poll(&ready, 1, static_cast<int>(left.count())) : 0;
+      if (polled != 0) continue;
+      error = ETIMEDOUT;
+    }
     if (n <= 0) {
-      const int error = n < 0 ? errno : ENOSPC;
       if (start >= 0 && done > 0) {
         const std::size_t lastEnd = buffer_.rfind('\n', done - 1);
         const std::size_t whole = lastEnd == std::string::npos ? 0 : lastEnd + 1;
@@ -53,9 +130,14 @@ void FilePrinterSink::Flush() {
         }
       }
       buffer_.clear();
+      if (error == ETIMEDOUT) {
+        throw FileError(name_, FileOp::kPrint, "it has taken nothing for 5 seconds");
+      }
+      if (error == EPIPE) throw FileError(name_, FileOp::kPrint, "no program is reading from it");
       throw FileError(name_, FileOp::kPrint, error);
     }
     done += static_cast<std::size_t>(n);
+    deadline = std::chrono::steady_clock::now() + kPrinterPatience;
   }
   buffer_.clear();
 }

@@ -23,7 +23,12 @@ class PrinterSink {
 
 // Appends lines in UTF-8 with LF endings to a text file ("Odovant.PRN" in the
 // current directory). The file is opened at the first line; a failure to
-// open or write raises FileError with FileOp::kPrint.
+// open or write raises FileError with FileOp::kPrint. The file keeps whole
+// lines: a line cut off by a full disk is taken back, and one left cut off
+// by a run that was killed is ended before the next printout starts. The
+// file may also be a FIFO read by a spooler, or a device: one that nobody
+// reads, or that takes nothing for a few seconds, is a printer failure, not
+// a wait without end.
 class FilePrinterSink : public PrinterSink {
  public:
   explicit FilePrinterSink(std::string name);
@@ -33,8 +38,13 @@ class FilePrinterSink : public PrinterSink {
   void Close() override;
 
  private:
+  void Open();
+  void WriteOut();
+
   std::string name_;
   int fd_ = -1;
+  // A regular file, as opposed to a FIFO or a device.
+  bool regular_ = true;
   std::string buffer_;
 };
 

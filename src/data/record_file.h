@@ -1,57 +1,133 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/file_error.h"
 #include "base/file_name.h"
 
 namespace odovant {
 
 using RecordBytes = std::vector<std::uint8_t>;
 
-// Removes a file (matched without regard to case). Raises FileError when
-// there is no such file or it cannot be removed.
+// Removes a file (matched without regard to case), and any journal beside
+// it. Raises FileError when there is no such file or it cannot be removed.
 void DeleteFile(const std::string& name);
+
+// How a record file is shared with other Odovant runs in the same directory.
+// The locks are open file description locks on the file itself, so no lock
+// file is ever made.
+enum class Locking {
+  // Each read or write locks the file for its own moment, waiting a little
+  // for another run's moment to end (the names and settings files).
+  kForEachUse,
+  // Locked from Open to Close; Open fails at once with FileInUseError when
+  // another run has the file (a vehicle's files).
+  kWhileOpen,
+  // For reading alongside a run that may have the file open (a listing):
+  // no lock is held. When no run has the file at the opening, a write a
+  // crash cut off is rolled back then.
+  kAlongside,
+};
+
+// Another run holds the file's lock.
+class FileInUseError : public FileError {
+ public:
+  explicit FileInUseError(const std::string& file);
+};
+
+// What a run must tell its user about its files, in the order it happened:
+// a write cut off by a crash that was rolled back, or (once a run) that
+// writes go ahead without a journal. A screen shows `headline` with
+// `reason` (when there is one) on the line below it; a command prints
+// OneLine() on its standard error.
+struct FileNote {
+  std::string headline;
+  std::string reason;
+  std::string OneLine() const { return reason.empty() ? headline : headline + " " + reason; }
+};
+// The notes not yet taken, oldest first.
+std::vector<FileNote> TakeFileNotes();
 
 // A file of fixed-length records numbered from 1. Opening creates a missing
 // file empty. Reading past the end gives zero bytes; record 0 does not exist.
-// A write stores one whole record or, on failure, leaves the file as it was.
-// Every failure raises FileError.
+// A write stores one whole record or, on failure, leaves the file as it was,
+// also across a crash or a power cut: the old bytes are kept in a journal
+// until the new ones are on the disk, and the next run that opens the file
+// rolls a cut-off write back. Every failure raises FileError.
 class RecordFile {
  public:
-  RecordFile() = default;
+  RecordFile();
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
   RecordFile(RecordFile&& other) noexcept;
   RecordFile& operator=(RecordFile&& other) noexcept;
   ~RecordFile();
 
-  void Open(const std::string& name, std::size_t recordLength);
+  // Only a regular file is opened; anything else is refused with what it is.
+  void Open(const std::string& name, std::size_t recordLength,
+            Locking locking = Locking::kForEachUse);
+  // As Open, but a missing file is left missing: false, and nothing is open.
+  bool OpenIfExists(const std::string& name, std::size_t recordLength,
+                    Locking locking = Locking::kForEachUse);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
   const std::string& Name() const { return name_; }
   std::size_t RecordLength() const { return length_; }
 
   // File length divided by the record length, to the nearest whole number;
-  // an exact half counts up, so a damaged half record is kept.
+  // an exact half counts up, so a damaged half record is kept. A file too
+  // long for the next record to be numbered and placed is refused.
   long long Count() const;
   RecordBytes Read(long long number) const;
   // Reads records first..first+count-1 in one go (zero bytes past the end).
   RecordBytes ReadRun(long long first, long long count) const;
   void Write(long long number, const RecordBytes& bytes);
-  // Stores several whole records from record `first` on in one call. On
-  // failure the bytes it overwrote are put back and the file is cut back to
-  // its old length, so the file is left as it was.
+  // Stores several whole records from record `first` on in one write, as
+  // Write stores one.
   void WriteRun(long long first, const RecordBytes& records);
+  // Writes the record after the last one, counting the records again at the
+  // moment of the write; returns its number.
+  long long Append(const RecordBytes& bytes);
+
+  // Writes made as one, across crashes too (an import's runs): while the
+  // group lives, every write lands at or after the place of its first one,
+  // whose journal covers them all, and none is synced alone. Commit() makes
+  // them durable and removes the journal; a group that ends without it (a
+  // failure) puts the file back as it was, as the next opening does after a
+  // crash. For a file locked while open.
+  class WriteGroup {
+   public:
+    explicit WriteGroup(RecordFile& file);
+    ~WriteGroup();
+    WriteGroup(const WriteGroup&) = delete;
+    WriteGroup& operator=(const WriteGroup&) = delete;
+    void Commit();
+
+   private:
+    RecordFile& file_;
+    bool committed_ = false;
+  };
 
  private:
+  class UseLock;
+  struct GroupState;
+  bool OpenFile(const std::string& name, std::size_t recordLength, Locking locking, bool create);
   void RequireOpen(int op) const;
+  long long CountNow() const;
+  void CheckJournal() const;
+  void WriteRecords(long long number, const RecordBytes& data);
 
   int fd_ = -1;
   bool readOnly_ = false;
+  Locking locking_ = Locking::kForEachUse;
   std::string name_;
+  // The file's name in the directory (the spelling found there).
+  std::string path_;
   std::size_t length_ = 0;
+  std::unique_ptr<GroupState> group_;
 };
 
 }  // namespace odovant

@@ -3,6 +3,7 @@
 #include "base/format.h"
 #include "log/recovery.h"
 #include "ui/idioms.h"
+#include "ui/notice.h"
 
 namespace odovant {
 namespace {
@@ -240,6 +241,7 @@ Step RunCorrection(Session& s) {
     } catch (const FileError& error) {
       throw RecordNotSavedError(error, number);
     }
+    ShowFileNotes(s);
     con.Locate(20, 3);
     con.WriteLine("Your changes have been made to record " + PlainNumber(number));
     con.Locate(21, 3);

@@ -1,13 +1,18 @@
 #include "log/deletion.h"
 
+#include "ui/notice.h"
+
 namespace odovant {
 
 Step RunDeletion(Session& s) {
   Console& con = s.con;
   const ColorSet& c = s.colors;
   const int slot = s.Slot();
-  // The vehicle's files are closed before anything is removed.
-  s.CloseAll();
+  // The vehicle's files stay open, and so locked, until they are removed:
+  // no other run can take the vehicle between the question and the
+  // removal. The return point closes them.
+  s.namesFile.Close();
+  s.con.Print().Close();
   s.namesFile.Open(kNamesFileName, VehicleName::kLength);
   const std::string replacement = "undesignated vehicle #" + s.answerText;
   const std::string name = s.ReadVehicleName(slot);
@@ -26,6 +31,7 @@ Step RunDeletion(Session& s) {
   // The name goes first, so that a deletion that fails still leaves the slot
   // marked as free.
   s.namesFile.Write(slot, VehicleName::Encode(replacement));
+  ShowFileNotes(s);
   s.recovery = Recovery::kFileNotFound;
   DeleteFile(LogFileName(slot));
   DeleteFile(SheetFileName(slot));

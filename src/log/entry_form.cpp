@@ -2,6 +2,7 @@
 
 #include "base/format.h"
 #include "ui/idioms.h"
+#include "ui/notice.h"
 
 namespace odovant {
 namespace {
@@ -133,9 +134,11 @@ Step RunEntryFormNext(Session& s) {
     DrawForm(s);
     const MaintenanceRecord record = AskPrompts(s);
     // A failing write leaves the file as it was and the entry number where
-    // it is; the failure goes to the recovery in force.
-    s.logFile.Write(s.entryNumber, record.Bytes());
-    ++s.entryNumber;
+    // it is; the failure goes to the recovery in force. The records are
+    // counted again at the write, so the record lands after the last one
+    // whatever was written since the form was opened.
+    s.entryNumber = s.logFile.Append(record.Bytes()) + 1;
+    ShowFileNotes(s);
 
     con.LocateRow(23);
     BlankBar(s, kScreenCols);

@@ -53,6 +53,7 @@ void EditLabel(Session& s, int slot) {
   const std::string label = con.LineInput(SlotLabel(slot));
   con.Bell();
   s.namesFile.Write(slot, VehicleName::Encode(label));
+  ShowFileNotes(s);
 }
 
 bool AskAnother(Session& s) {
@@ -94,6 +95,7 @@ Step SetupNames(Session& s) {
     DrawSetupWindow(s);
     s.CloseAll();
     s.namesFile.Open(kNamesFileName, VehicleName::kLength);
+    ShowFileNotes(s);
     ListNames(s);
 
     for (;;) {

@@ -17,6 +17,7 @@
 #include "commands/output.h"
 #include "commands/report.h"
 #include "commands/vehicle.h"
+#include "data/record_file.h"
 #include "program/version.h"
 
 namespace odovant {
@@ -656,11 +657,22 @@ int RunCommandLine(int argc, char** argv, int (*runScreens)(const Arguments& pro
   }
 
   if (!command) return runScreens(program);
+  // What the data files had to tell (a cut-off write rolled back, writes
+  // without a journal): one line each, whatever the command's outcome.
+  const auto tellFileNotes = [&io, command] {
+    for (const FileNote& note : TakeFileNotes()) {
+      io.err << "odovant " << command->name << ": " << note.OneLine() << "\n";
+    }
+  };
   try {
-    return command->run(CommandContext{arguments, program, io});
+    const int status = command->run(CommandContext{arguments, program, io});
+    tellFileNotes();
+    return status;
   } catch (const UsageError& error) {
+    tellFileNotes();
     return Fail(io.err, command, error);
   } catch (const FileError& error) {
+    tellFileNotes();
     io.err << "odovant " << command->name << ": " << error.what() << "\n";
     return 1;
   } catch (const BrokenPipe&) {

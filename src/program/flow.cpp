@@ -91,6 +91,9 @@ int RunOdovant(Console& con) {
     while (step != Step::kEnd) {
       try {
         step = RunStep(s, step);
+        // Whatever the files had to tell during the step and no screen
+        // showed yet.
+        ShowFileNotes(s);
       } catch (const FileError& error) {
         try {
           step = Recover(s, error);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "data/vehicle_files.h"
 #include "sheet/sheet_items.h"
 #include "ui/idioms.h"
 #include "ui/notice.h"
@@ -66,21 +67,30 @@ void DrawHeader(Session& s) {
 Step ShowSheet(Session& s) {
   Console& con = s.con;
   const ColorSet& c = s.colors;
-  // Every drawing reopens the file and rereads the record, so the screen
-  // shows what is stored.
-  s.sheetFile.Close();
   const int slot = SheetSlot(s.answerText);
   // The chooser lets only "1" to "5" through to the sheet; anything else has
   // no sheet to show.
   if (slot == 0) return Step::kReturnPoint;
   s.vehicleSlot = static_cast<float>(slot);
   try {
-    s.sheetFile.Open(SheetScreenFileName(slot), VehicleSheet::kLength);
+    // The first drawing opens the vehicle, which stays this run's alone
+    // until the return point; the log is only locked, never created. Later
+    // drawings keep the file (and so the lock) and reread the record below,
+    // so the screen still shows what is stored.
+    if (!s.sheetFile.IsOpen()) {
+      OpenVehicleFiles(
+          slot, {.createLog = false, .createSheet = true, .sheetName = SheetScreenFileName(slot)},
+          s.logFile, s.sheetFile);
+    }
     s.ReadVehicleName(slot);
+  } catch (const VehicleInUseError& error) {
+    ShowNotice(s, error.what());
+    return Step::kReturnPoint;
   } catch (const FileError& error) {
     ShowFailureNotice(s, error, "The vehicle sheet cannot be shown.");
     return Step::kReturnPoint;
   }
+  ShowFileNotes(s);
 
   con.SetColor(7, c.backColor, c.backColor);
   con.Clear();
@@ -156,6 +166,7 @@ Step EditSheet(Session& s) {
     ShowFailureNotice(s, error, "The changes to the vehicle sheet were not saved.");
     return Step::kSheetShow;
   }
+  ShowFileNotes(s);
   s.sheetCorrected = true;
   return Step::kSheetShow;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "console/command_printer.h"
 #include "ui/idioms.h"
@@ -38,6 +39,20 @@ void ShowNotice(Session& s, std::string_view line, std::string_view extraLine) {
   con.SetColor(7, s.colors.backColor);
   con.Bell();
   con.LineInput("Press ENTER to continue...", {.questionMark = false, .stayOnLine = true});
+}
+
+void ShowFileNotes(Session& s) {
+  std::vector<FileNote> notes = TakeFileNotes();
+  if (notes.empty()) return;
+  const Screen before = s.con;
+  for (const FileNote& note : notes) {
+    if (note.reason.empty()) {
+      ShowNotice(s, note.headline);
+    } else {
+      ShowNotice(s, note.reason, note.headline);
+    }
+  }
+  static_cast<Screen&>(s.con) = before;
 }
 
 bool ShowPrinterCommandReason(Session& s, const FileError& error, int row) {

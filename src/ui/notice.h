@@ -16,6 +16,13 @@ namespace odovant {
 void ShowFailureNotice(Session& s, const FileError& error, std::string_view extraLine = {});
 void ShowNotice(Session& s, std::string_view line, std::string_view extraLine = {});
 
+// Shows what the data files have to tell (TakeFileNotes): a write cut off by
+// a crash and rolled back, writes going ahead without a journal. Each is a
+// notice as above; afterwards the screen, cursor, colours and window are as
+// they were, so the screen under it goes on unchanged. Nothing when there is
+// nothing to tell.
+void ShowFileNotes(Session& s);
+
 // When the error is a printer command's failure, writes its reason from
 // column 1 of `row` on, over two rows at most, each filled to its end, in the
 // colours in force, and returns true. The text window is not changed, so

@@ -93,5 +93,66 @@ TEST(LineBackend, ShowsNothingUntilTheFinalScreen) {
   EXPECT_EQ(out.str().back(), '\n');
 }
 
+// Serves a long line made on the fly, so the test itself holds none of it:
+// `repeat` copies of `unit`, then `tail`.
+class GeneratedInput : public std::streambuf {
+ public:
+  GeneratedInput(std::string unit, std::size_t repeat, std::string tail)
+      : unit_(std::move(unit)), left_(repeat), tail_(std::move(tail)) {}
+
+ protected:
+  int_type underflow() override {
+    if (left_ > 0) {
+      chunk_.clear();
+      for (; left_ > 0 && chunk_.size() < 64 * 1024; --left_) chunk_ += unit_;
+    } else if (!tail_.empty()) {
+      chunk_.swap(tail_);
+      tail_.clear();
+    } else {
+      return traits_type::eof();
+    }
+    setg(chunk_.data(), chunk_.data(), chunk_.data() + chunk_.size());
+    return traits_type::to_int_type(chunk_[0]);
+  }
+
+ private:
+  std::string unit_;
+  std::size_t left_;
+  std::string tail_;
+  std::string chunk_;
+};
+
+TEST(LineBackend, ALineOfAnyLengthGivesTheFirst255CharactersOfTheAnswer) {
+  struct LongCase {
+    const char* name;
+    std::string unit;
+    std::size_t repeat;
+    std::string end;
+    std::string answer;  // code page 437
+  };
+  const std::string block = "\xE2\x96\x88";  // 3 bytes, code page 437 219
+  const LongCase cases[] = {
+      {"20 MB of two-byte letters", "\xC3\xA9", 10'000'000, "\r\n", std::string(255, '\x82')},
+      {"300 three-byte blocks", block, 300, "\n", std::string(255, '\xDB')},
+      {"254 blocks then CR LF", block, 254, "\r\n", std::string(254, '\xDB')},
+      {"a CR past what is kept", block, 341, "\r\n", std::string(255, '\xDB')},
+      {"a last line without an end", "x", 5'000'000, "", std::string(255, 'x')},
+  };
+  for (const LongCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    GeneratedInput source(c.unit, c.repeat, c.end + (c.end.empty() ? "" : "next\n"));
+    std::istream in(&source);
+    std::ostringstream out;
+    LineBackend backend(in, out);
+    Console con(backend, std::make_unique<CapturePrinterSink>());
+    EXPECT_EQ(con.LineInput(""), c.answer);
+    if (c.end.empty()) {
+      EXPECT_THROW(con.LineInput(""), EndOfInput);
+    } else {
+      EXPECT_EQ(con.LineInput(""), "next") << "the next line starts after the long one's end";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace odovant

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 
@@ -105,6 +108,85 @@ TEST(FilePrinter, FullDiskKeepsOnlyTheWholeLines) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the failure must be reported as a printer failure";
   EXPECT_EQ(testing::ReadLines("Odovant.PRN"), (std::vector<std::string>{"earlier", "first line"}));
   EXPECT_EQ(std::filesystem::file_size("Odovant.PRN"), 19u) << "no part of a line is left";
+}
+
+TEST(FilePrinter, APrintoutCutOffByAKilledRunIsEndedBeforeTheNext) {
+  struct CutCase {
+    std::string before;
+    std::string after;
+  };
+  const CutCase cases[] = {
+      {"", "next\n"},
+      {"whole\n", "whole\nnext\n"},
+      {"whole\ncut in the mid", "whole\ncut in the mid\nnext\n"},
+  };
+  for (const CutCase& c : cases) {
+    testing::TempDir dir;
+    if (!c.before.empty()) {
+      testing::WriteFileBytes("Odovant.PRN",
+                              std::vector<std::uint8_t>(c.before.begin(), c.before.end()));
+    }
+    Printer printer(std::make_unique<FilePrinterSink>("Odovant.PRN"));
+    printer.WriteLine("next");
+    printer.Close();
+    const auto bytes = testing::ReadFileBytes("Odovant.PRN");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.after) << c.before;
+  }
+}
+
+// The printer file is a FIFO, as for a print spooler.
+struct PrinterFifo {
+  PrinterFifo() { EXPECT_EQ(::mkfifo("Odovant.PRN", 0644), 0); }
+  testing::TempDir dir;
+};
+
+TEST(FilePrinter, AFifoWithoutAReaderFailsAtOnce) {
+  PrinterFifo fifo;
+  const auto start = std::chrono::steady_clock::now();
+  Printer printer(std::make_unique<FilePrinterSink>("Odovant.PRN"));
+  try {
+    printer.WriteLine("nobody reads this");
+    printer.Flush();
+    FAIL() << "a spooler that is not running is a printer failure";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.Op(), FileOp::kPrint);
+    EXPECT_EQ(error.Reason(), "no program is reading from it");
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST(FilePrinter, AFifoWhoseReaderStopsOrGoesFailsTheFlush) {
+  PrinterFifo fifo;
+  // A reader that takes nothing: the pipe fills, and the printout fails
+  // after a few seconds instead of waiting for ever.
+  int reader = ::open("Odovant.PRN", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  Printer printer(std::make_unique<FilePrinterSink>("Odovant.PRN"));
+  const std::string line(79, 'x');
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    for (int i = 0; i < 100'000; ++i) printer.WriteLine(line);  // some MB, far past a pipe
+    printer.Flush();
+    FAIL() << "a printer that takes nothing must fail";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.Reason(), "it has taken nothing for 5 seconds");
+  }
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::seconds(4));
+  EXPECT_LT(waited, std::chrono::seconds(30));
+  printer.Close();
+
+  // The reader goes away while the program prints: a failure, not the end
+  // of the program by SIGPIPE.
+  Printer again(std::make_unique<FilePrinterSink>("Odovant.PRN"));
+  again.WriteLine("first");
+  ::close(reader);
+  try {
+    again.Flush();
+    FAIL() << "a FIFO nobody reads any more must fail";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.Reason(), "no program is reading from it");
+  }
 }
 
 }  // namespace

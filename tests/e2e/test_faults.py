@@ -300,9 +300,16 @@ class FullDisk(ProgramCase):
                 status, screen = self.run_program(TITLE + correction, set_up)
                 self.assertIn("Record 40 was not saved", screen)
                 self.assertFiles(data, screen)
-                # A record rewritten in place needs no room and is saved.
-                correction = ["5", "1", "y", "2", "y", "1", "14100", "n", ""]
-                status, screen = self.run_program(TITLE + correction + FAREWELL, set_up)
+                # A record rewritten in place needs no room and is saved. On
+                # the full file system its journal finds no room either: the
+                # write goes ahead without one, and the run says so once.
+                correction = ["5", "1", "y", "2", "y", "1", "14100", "n"]
+                if way == "small filesystem":
+                    status, screen = self.run_program(TITLE + correction, set_up)
+                    self.assertIn("Writes go ahead without a journal", screen)
+                    self.assertIn('Cannot write "Car1File.001-journal"', screen)
+                    correction += NOTICE_ENTER
+                status, screen = self.run_program(TITLE + correction + [""] + FAREWELL, set_up)
                 self.assertIn("Thanks for using  ODOVANT", screen)
                 data[log_name(1)] = OIL + mbf(14100) + TYRES[4:] + long_log[288:]
                 self.assertFiles(data, screen)

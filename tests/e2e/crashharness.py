@@ -1,0 +1,189 @@
+"""What the crash and two-runs harnesses share: the rollback journal as the
+program stores it (read and written here without the program's code), a run
+killed at a chosen moment, and the time budget of a harness.
+
+The journal of a data file is the file's name with "-journal" appended,
+beside it (integers little-endian):
+
+    0    16 bytes  "Odovant journal\\n"
+    16   4         format version, 1
+    20   4         the record length of the file
+    24   8         the file's length before the write
+    32   8         the offset of the saved bytes
+    40   8         n, the number of saved bytes
+    48   n         the saved bytes
+    48+n 8         FNV-1a (64 bits) of everything before it
+"""
+
+import os
+import random
+import signal
+import struct
+import subprocess
+import tempfile
+import time
+
+MAGIC = b"Odovant journal\n"
+JOURNAL_SUFFIX = "-journal"
+
+
+def fnv1a(data):
+    value = 0xCBF29CE484222325
+    for byte in data:
+        value ^= byte
+        value = (value * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
+    return value
+
+
+def encode_journal(record_length, old_length, offset, saved):
+    body = MAGIC + struct.pack("<IIQQQ", 1, record_length, old_length, offset, len(saved)) + saved
+    return body + struct.pack("<Q", fnv1a(body))
+
+
+def decode_journal(data):
+    """(old length, offset, saved bytes) of a whole journal; None for one
+    cut short or damaged, which rolls nothing back."""
+    if len(data) < 56 or not data.startswith(MAGIC):
+        return None
+    version, _, old_length, offset, count = struct.unpack("<IIQQQ", data[16:48])
+    if version != 1 or count != len(data) - 56:
+        return None
+    if struct.unpack("<Q", data[-8:])[0] != fnv1a(data[:-8]):
+        return None
+    return old_length, offset, data[48:-8]
+
+
+def journals(directory):
+    """The journals in a directory: data file name -> journal bytes."""
+    found = {}
+    for name in os.listdir(directory):
+        if name.endswith(JOURNAL_SUFFIX):
+            with open(os.path.join(directory, name), "rb") as handle:
+                found[name[:-len(JOURNAL_SUFFIX)]] = handle.read()
+    return found
+
+
+def soak_seconds(default):
+    """The time budget of a harness: ODOVANT_SOAK_SECONDS when set (a longer
+    soak), otherwise the default that keeps the test command bounded."""
+    value = os.environ.get("ODOVANT_SOAK_SECONDS")
+    return float(value) if value else default
+
+
+def seed():
+    """ODOVANT_SOAK_SEED repeats a failing run; otherwise a fresh seed, which
+    every failure message shows."""
+    value = os.environ.get("ODOVANT_SOAK_SEED")
+    return int(value) if value else random.SystemRandom().randrange(1 << 32)
+
+
+class Run:
+    """The program on piped input (all answers given at once), to be killed
+    with SIGKILL at a moment of the caller's choosing."""
+
+    def __init__(self, program, directory, lines, env=None, keep_input=False, arguments=()):
+        """keep_input: the input stays open after the answers (the run waits
+        at its next prompt) until close_input(). arguments: a command and its
+        arguments, for a command instead of the screens."""
+        text = "".join(line + "\n" for line in lines).encode("utf-8")
+        self.errors = tempfile.TemporaryFile()
+        self.output = tempfile.TemporaryFile()
+        self.process = subprocess.Popen([program] + list(arguments), cwd=directory, stdin=subprocess.PIPE,
+                                        stdout=self.output, stderr=self.errors, env=env)
+        self.started = time.monotonic()
+        self.process.stdin.write(text)
+        self.process.stdin.flush()
+        if not keep_input:
+            self.close_input()
+        self.killed = False
+
+    def give(self, lines):
+        """Types more answers into an input kept open."""
+        self.process.stdin.write("".join(line + "\n" for line in lines).encode("utf-8"))
+        self.process.stdin.flush()
+
+    def waiting_for_input(self, timeout=10.0):
+        """Waits until the run is blocked reading its standard input (it has
+        read every answer given so far); False when that cannot be seen."""
+        until = time.monotonic() + timeout
+        while time.monotonic() < until:
+            try:
+                with open("/proc/%d/syscall" % self.process.pid) as handle:
+                    fields = handle.read().split()
+            except OSError:
+                return False
+            # read(0, ...): syscall 0 on x86-64, 63 on arm64.
+            if len(fields) > 1 and fields[0] in ("0", "63") and int(fields[1], 16) == 0:
+                return True
+            time.sleep(0.002)
+        return False
+
+    def close_input(self):
+        self.process.stdin.close()
+
+    def kill_after(self, seconds):
+        """Kills the run after seconds, unless it has ended by then."""
+        try:
+            self.process.wait(seconds)
+        except subprocess.TimeoutExpired:
+            self.kill()
+
+    def kill_when_journal(self, directory, delay):
+        """Kills the run delay seconds after a journal shows in the directory
+        (in the middle of a write); lets it end if none shows."""
+        self._kill_when(lambda: any(name.endswith(JOURNAL_SUFFIX)
+                                    for name in os.listdir(directory)), delay)
+
+    def kill_when_changed(self, directory, names, delay):
+        """Kills the run delay seconds after one of the named files changes
+        (its length or time of change): in the middle of a write, journal
+        or not; lets it end if none changes."""
+        def look():
+            seen = []
+            for name in names:
+                try:
+                    info = os.stat(os.path.join(directory, name))
+                    seen.append((info.st_size, info.st_mtime_ns, info.st_ino))
+                except FileNotFoundError:
+                    seen.append(None)
+            return seen
+        first = look()
+        self._kill_when(lambda: look() != first, delay)
+
+    def _kill_when(self, happened, delay, limit=20.0):
+        until = time.monotonic() + limit
+        while self.process.poll() is None and time.monotonic() < until:
+            if happened():
+                if delay:
+                    time.sleep(delay)
+                break
+        self.kill()
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGKILL)
+            self.killed = self.process.wait() == -signal.SIGKILL
+        self.process.wait()
+
+    def wait(self, timeout=60):
+        return self.process.wait(timeout)
+
+    def stderr(self):
+        """What the run wrote on its standard error (once it has ended)."""
+        return self._collect()[1]
+
+    def screen(self):
+        """The final screen the run printed (once it has ended)."""
+        return self._collect()[0].decode("utf-8", "replace")
+
+    def _collect(self):
+        if not self.output.closed:
+            self.output.seek(0)
+            self.errors.seek(0)
+            self.collected = (self.output.read(), self.errors.read())
+            self.output.close()
+            self.errors.close()
+        return self.collected
+
+    def elapsed(self):
+        return time.monotonic() - self.started
