@@ -81,7 +81,8 @@ class Scheduler:
              "-s", os.path.join(root, "etc/cups-files.conf")],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         until = time.monotonic() + 30
-        while self.run("lpstat", "-r").returncode != 0:
+        # lpstat -r exits 0 either way; only its words tell.
+        while self.run("lpstat", "-r").stdout.strip() != "scheduler is running":
             if self.process.poll() is not None or time.monotonic() > until:
                 raise AssertionError("the scheduler did not start:\n" + self.log())
             time.sleep(0.1)
