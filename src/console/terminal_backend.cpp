@@ -302,6 +302,9 @@ termios RawMode(termios mode) {
   // ISIG stays: Ctrl-C, Ctrl-\ and Ctrl-Z keep their signals.
   mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
   mode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
+  // Bytes go out as sent: the renderer moves the cursor with bare line feeds
+  // and carriage returns, which output processing would change.
+  mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   mode.c_cc[VMIN] = 1;
   mode.c_cc[VTIME] = 0;
   return mode;
