@@ -1,6 +1,5 @@
 #include "ui/notice.h"
 
-#include <cctype>
 #include <string>
 
 #include "ui/idioms.h"
@@ -19,7 +18,9 @@ void NoticeRow(Session& s, int row, std::string_view text) {
 
 std::string DescribeFailure(const FileError& error) {
   std::string text = error.what();
-  if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  // An ASCII capital whatever the locale.
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+    text[0] = static_cast<char>(text[0] - 'a' + 'A');
   return text;
 }
 

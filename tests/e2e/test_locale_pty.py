@@ -21,6 +21,7 @@ PROGRAM = None
 
 QUESTION = "Are you using a color monitor? (Y/n)"
 LATIN1_LOCALE = "en_US.ISO-8859-1"
+TURKISH_LOCALE = "tr_TR.ISO-8859-9"
 
 
 def byte_problems(output, latin):
@@ -64,6 +65,7 @@ class EightBitTerminals(unittest.TestCase):
     def setUpClass(cls):
         cls.locales = tempfile.TemporaryDirectory()
         cls.latin1 = None
+        cls.turkish = False
         localedef = shutil.which("localedef")
         if localedef:
             made = subprocess.run([localedef, "-i", "en_US", "-f", "ISO-8859-1",
@@ -71,6 +73,10 @@ class EightBitTerminals(unittest.TestCase):
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             if made.returncode in (0, 1):  # 1: made, with warnings
                 cls.latin1 = dict(os.environ, LOCPATH=cls.locales.name)
+            made = subprocess.run([localedef, "-i", "tr_TR", "-f", "ISO-8859-9",
+                                   os.path.join(cls.locales.name, TURKISH_LOCALE)],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            cls.turkish = made.returncode in (0, 1)
 
     @classmethod
     def tearDownClass(cls):
@@ -156,6 +162,28 @@ class EightBitTerminals(unittest.TestCase):
                     self.assertEqual(f.read(33), files.name_record("Citro\u00ebn"))
                 self.assertEqual(byte_problems(program.output, latin), [])
                 program.close()
+
+    def test_file_names_match_without_regard_to_case_in_any_locale(self):
+        # In a Turkish locale the capital I is not the capital of i; the
+        # names of the data files are matched letter by letter in ASCII.
+        if not self.turkish:
+            self.skipTest("localedef cannot make a Turkish locale here")
+        files.write_files(self.directory.name, {
+            files.SETTINGS: files.COLOUR_SET,
+            files.NAMES: files.name_record("Pickup") + b"".join(
+                files.name_record("") for _ in range(4)),
+            "CAR1FILE.001": files.entry_record(mileage=1200, date="03/15/91",
+                                               description="Oil and filter", cost=19.95),
+        })
+        program = self.start(TURKISH_LOCALE, dict(os.environ, LOCPATH=self.locales.name))
+        self.assertTrue(program.wait_for_text("Press ENTER to continue..."))
+        program.type("\r")
+        self.assertTrue(program.wait_for_text("Choice number:", row=15, col=10))
+        program.type("2\r")
+        self.assertTrue(program.wait_for_text("WHICH VEHICLE?"))
+        program.settle()
+        program.type("1\r")
+        self.assertTrue(program.wait_for_text("Oil and filter"), program.screen_text())
 
 
 if __name__ == "__main__":
