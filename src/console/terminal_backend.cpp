@@ -535,6 +535,8 @@ void TerminalBackend::Remember(const Screen& screen) {
   cursorRow_ = screen.CursorRow();
   cursorCol_ = screen.CursorCol();
   border_ = screen.Border();
+  typing_ = TextAttributes{screen.Foreground() & 15, screen.Background() & 7,
+                           (screen.Foreground() & kBlink) != 0};
 }
 
 bool TerminalBackend::TakeEvents() {
@@ -560,7 +562,7 @@ bool TerminalBackend::TakeEvents() {
   return redraw;
 }
 
-void TerminalBackend::Draw() {
+void TerminalBackend::Draw(bool typing) {
   if (tooSmall_) {
     if (!noticeShown_) {
       out_ += RenderSizeNotice(cols_, rows_);
@@ -570,7 +572,8 @@ void TerminalBackend::Draw() {
     return;
   }
   renderer_.SetBorder(border_);
-  renderer_.Render(cells_, cursorRow_, cursorCol_, out_);
+  renderer_.Render(cells_, cursorRow_, cursorCol_, out_,
+                   typing ? std::optional<TextAttributes>(typing_) : std::nullopt);
   if (renderer_.MarginsSet() && !marginsRecorded_) {
     SignalBlock block;
     state.changes[state.changeCount++] = Change::kScrollMargins;
@@ -593,6 +596,13 @@ void TerminalBackend::Present(const Screen& screen) {
   Remember(screen);
   TakeEvents();
   Draw();
+  Flush();
+}
+
+void TerminalBackend::BeginInput(const Screen& screen) {
+  Remember(screen);
+  TakeEvents();
+  Draw(true);
   Flush();
 }
 

@@ -40,6 +40,8 @@ class TerminalBackend : public Backend {
   TerminalBackend& operator=(const TerminalBackend&) = delete;
 
   void Present(const Screen& screen) override;
+  // Also leaves the colours of the echo in force.
+  void BeginInput(const Screen& screen) override;
   Key ReadKey() override;
   // The bell goes out with the next flush; the console presents before it
   // waits, so it is never held back.
@@ -53,7 +55,7 @@ class TerminalBackend : public Backend {
   // Takes in a resize or a return from suspension; true when everything has
   // to be drawn again.
   bool TakeEvents();
-  void Draw();
+  void Draw(bool typing = false);
   void Flush();
   void ReadInput();
   void QuerySize();
@@ -73,6 +75,7 @@ class TerminalBackend : public Backend {
   int cursorRow_ = 1;
   int cursorCol_ = 1;
   int border_ = 0;
+  TextAttributes typing_;
 
   int rows_ = kScreenRows;
   int cols_ = kScreenCols;

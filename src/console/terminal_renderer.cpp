@@ -603,8 +603,84 @@ void TerminalRenderer::PaintSurround(std::string& out) {
   }
 }
 
-void TerminalRenderer::Render(const CellGrid& cells, int cursorRow, int cursorCol,
-                              std::string& out) {
+void TerminalRenderer::DrawChanges(std::array<int, kScreenRows + 1> toDraw, std::string& out) {
+  const int changedRows = static_cast<int>(
+      std::count_if(toDraw.begin() + 1, toDraw.end(), [](int n) { return n > 0; }));
+  const bool anyKnown = std::find(rowKnown_.begin() + 1, rowKnown_.end(), true) != rowKnown_.end();
+  if (changedRows > 1 && anyKnown) {
+    if (const int moved = ScrollIfShorter(toDraw, out); moved > 0) {
+      // Only the rows from the moved ones down have changed.
+      for (int row = moved; row <= kScreenRows; ++row) {
+        const auto r = static_cast<std::size_t>(row);
+        toDraw[r] = CellsToDraw(row);
+      }
+    }
+  }
+  if (rows_ > kScreenRows || cols_ > kScreenCols) PaintSurround(out);
+  for (int row = 1; row <= kScreenRows; ++row) {
+    if (toDraw[static_cast<std::size_t>(row)] > 0) DrawRow(row, out);
+  }
+}
+
+bool TerminalRenderer::DrawErased(int from, std::array<int, kScreenRows + 1> toDraw,
+                                  std::string& out) {
+  // Only over cells the terminal is known to have been sent since it was
+  // cleared: some terminal emulators (pyte among them) leave cells never
+  // written in their default colours when the display is erased.
+  for (int row = from; row <= kScreenRows; ++row) {
+    if (!rowKnown_[static_cast<std::size_t>(row)]) return false;
+  }
+  const bool hasSurround = rows_ > kScreenRows || cols_ > kScreenCols;
+  if (hasSurround && (!surroundKnown_ || (cols_ > kScreenCols &&
+                                          !std::all_of(sidesKnown_.begin() + 1, sidesKnown_.end(),
+                                                       [](bool known) { return known; })))) {
+    return false;
+  }
+  // The face most blanks from that row on have.
+  std::array<std::pair<Cell, int>, 8> faces{};
+  std::size_t faceCount = 0;
+  for (std::size_t i = Index(from, 1); i < wanted_.size(); ++i) {
+    const Cell& face = wanted_[i];
+    if (face.glyph != ' ') continue;
+    std::size_t f = 0;
+    while (f < faceCount && !(faces[f].first == face)) ++f;
+    if (f == faceCount) {
+      if (faceCount == faces.size()) continue;
+      faces[faceCount++] = {face, 0};
+    }
+    ++faces[f].second;
+  }
+  if (faceCount == 0) return false;
+  std::size_t most = 0;
+  for (std::size_t f = 1; f < faceCount; ++f) {
+    if (faces[f].second > faces[most].second) most = f;
+  }
+  const Cell erase = faces[most].first;
+
+  if (from > 1) MoveTo(pen_, rowOffset_ + from, colOffset_ + 1, out);
+  SetAttributes(pen_, erase, out);
+  out += from == 1 ? "\x1b[2J" : "\x1b[J";
+  for (int row = from; row <= kScreenRows; ++row) {
+    const auto r = static_cast<std::size_t>(row);
+    std::fill_n(shown_.begin() + static_cast<std::ptrdiff_t>(Index(row, 1)), kScreenCols, erase);
+    digestFresh_[r] = false;
+    toDraw[r] = CellsToDraw(row);
+  }
+  if (hasSurround && (erase.bg & 7) != border_) {
+    // The surround took the erasure's colour: painted again.
+    surroundKnown_ = false;
+    for (int row = from; row <= kScreenRows; ++row)
+      sidesKnown_[static_cast<std::size_t>(row)] = false;
+  }
+  if (hasSurround) PaintSurround(out);
+  for (int row = 1; row <= kScreenRows; ++row) {
+    if (toDraw[static_cast<std::size_t>(row)] > 0) DrawRow(row, out);
+  }
+  return true;
+}
+
+void TerminalRenderer::Render(const CellGrid& cells, int cursorRow, int cursorCol, std::string& out,
+                              const std::optional<TextAttributes>& typing) {
   // The faces of the rows that changed since they were last asked for, and
   // what drawing each row in place costs, in cells.
   std::array<int, kScreenRows + 1> toDraw{};
@@ -645,22 +721,48 @@ void TerminalRenderer::Render(const CellGrid& cells, int cursorRow, int cursorCo
     pen_.row = 0;  // setting margins homes the cursor
     pen_.col = 0;
   }
-  const bool anyKnown = std::find(rowKnown_.begin() + 1, rowKnown_.end(), true) != rowKnown_.end();
-  if (changedRows > 1 && anyKnown) {
-    if (const int moved = ScrollIfShorter(toDraw, out); moved > 0) {
-      // Only the rows from the moved ones down have changed.
-      for (int row = moved; row <= kScreenRows; ++row) {
-        const auto r = static_cast<std::size_t>(row);
-        toDraw[r] = CellsToDraw(row);
-      }
+  // A large change may be shorter with the display erased first, from the
+  // first changed row or from the top.
+  int blanksToDraw = 0;
+  int firstChanged = 0;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    if (toDraw[static_cast<std::size_t>(row)] == 0) continue;
+    if (firstChanged == 0) firstChanged = row;
+    const Cell* wanted = wanted_.data() + Index(row, 1);
+    const Cell* shown = shown_.data() + Index(row, 1);
+    const bool known = rowKnown_[static_cast<std::size_t>(row)];
+    for (int col = 0; col < kScreenCols; ++col) {
+      if (wanted[col].glyph == ' ' && (!known || !(wanted[col] == shown[col]))) ++blanksToDraw;
     }
   }
-  if (rows_ > kScreenRows || cols_ > kScreenCols) PaintSurround(out);
-  for (int row = 1; row <= kScreenRows; ++row) {
-    if (toDraw[static_cast<std::size_t>(row)] > 0) DrawRow(row, out);
+  constexpr int kErasingWorthTrying = 2 * kScreenCols;
+  if (changedRows > 1 && blanksToDraw >= kErasingWorthTrying) {
+    TerminalRenderer plain = *this;
+    std::string plainOut;
+    plain.DrawChanges(toDraw, plainOut);
+    TerminalRenderer* best = &plain;
+    std::string* bestOut = &plainOut;
+    TerminalRenderer erased[2] = {*this, *this};
+    std::string erasedOut[2];
+    const int froms[2] = {1, firstChanged};
+    for (int i = 0; i < 2; ++i) {
+      if (i == 1 && firstChanged == 1) break;
+      if (erased[i].DrawErased(froms[i], toDraw, erasedOut[i]) &&
+          erasedOut[i].size() < bestOut->size()) {
+        best = &erased[i];
+        bestOut = &erasedOut[i];
+      }
+    }
+    *this = std::move(*best);
+    out += *bestOut;
+  } else {
+    DrawChanges(toDraw, out);
   }
   MoveTo(pen_, rowOffset_ + std::clamp(cursorRow, 1, kScreenRows),
          colOffset_ + std::clamp(cursorCol, 1, kScreenCols), out);
+  if (typing && (!pen_.attributes || !(*pen_.attributes == *typing))) {
+    AppendSgr(pen_.attributes, *typing, out);
+  }
   if (cursorShown_ != true) {
     out += "\x1b[?25h";
     cursorShown_ = true;

@@ -41,10 +41,9 @@ Cell FaceOf(const Cell& cell);
 //
 // It remembers the faces it sent, where the terminal's cursor stands, the
 // colours and the character set in force, and sends only the cells that
-// differ. Blank runs go out as erasures (EL, ECH) where that is shorter, and
-// the cursor moves by the shortest means (BS, CR and LF included). Erasing
-// the whole display is never used: some terminal emulators leave cells that
-// were never written in their default colours on it.
+// differ. Blank runs go out as erasures (EL, ECH, and ED over rows it has
+// drawn) where that is shorter, and the cursor moves by the shortest means
+// (BS, CR and LF included).
 //
 // In a window larger than 80x25 the picture is centred and the rest, the
 // surround, shows the border colour; a window taller than 25 rows gets scroll
@@ -69,8 +68,10 @@ class TerminalRenderer {
 
   // Appends to out what turns the terminal's picture into cells, with the
   // cursor shown at row, col of the picture (1-based; a column past 80 shows
-  // at 80).
-  void Render(const CellGrid& cells, int cursorRow, int cursorCol, std::string& out);
+  // at 80). With typing, the colours typed characters will be echoed in are
+  // left in force, so that each echo is the character alone.
+  void Render(const CellGrid& cells, int cursorRow, int cursorCol, std::string& out,
+              const std::optional<TextAttributes>& typing = std::nullopt);
 
  private:
   // Where the terminal's cursor stands (window rows and columns, 0 when not
@@ -90,6 +91,13 @@ class TerminalRenderer {
   using Row = std::array<Cell, kScreenCols + 1>;  // faces by column, from 1
 
   int CellsToDraw(int row) const;
+  // Draws the rows that changed (toDraw cells each), moving rows that
+  // scrolled.
+  void DrawChanges(std::array<int, kScreenRows + 1> toDraw, std::string& out);
+  // The same, after erasing the display from row from on (the whole display
+  // from row 1) in the face most of those rows' blanks have; false, drawing
+  // nothing, where the display may not be erased.
+  bool DrawErased(int from, std::array<int, kScreenRows + 1> toDraw, std::string& out);
   int ScrollIfShorter(const std::array<int, kScreenRows + 1>& inPlace, std::string& out);
   void PaintSurround(std::string& out);
   void DrawRow(int row, std::string& out);

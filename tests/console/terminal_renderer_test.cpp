@@ -230,6 +230,19 @@ class TinyTerminal {
       if (how > 2) ADD_FAILURE() << "EL " << how;
     } else if (final == 'X') {
       Erase(row_, col_, col_ + first(1) - 1);
+    } else if (final == 'J') {
+      // Like some emulators, cells never written stay as they are: the
+      // renderer may erase the display only where it has drawn.
+      const int how = first(0);
+      for (int row = 1; row <= rows_; ++row) {
+        for (int col = 1; col <= cols_; ++col) {
+          const bool after = row > row_ || (row == row_ && col >= col_);
+          const bool before = row < row_ || (row == row_ && col <= col_);
+          const bool erased = how == 2 || (how == 0 && after) || (how == 1 && before);
+          if (erased && CellAt(row, col).fg >= 0) CellAt(row, col) = Shown{" ", fg_, bg_, blink_};
+        }
+      }
+      if (how > 2) ADD_FAILURE() << "ED " << how;
     } else if (final == 'r') {
       top_ = first(1);
       bottom_ = numbers.size() > 1 && numbers[1] > 0 ? numbers[1] : rows_;

@@ -104,6 +104,23 @@ class CgaScreen(pyte.Screen):
                 self.dirty.update(range(self.lines))
         super().reset_mode(*modes, **kwargs)
 
+    def erase_in_display(self, how=0, *args, **kwargs):
+        """Erases as xterm does: every cell of the rows concerned, those never
+        written included (pyte itself only erases the cells it has stored)."""
+        if how == 0:
+            rows = range(self.cursor.y + 1, self.lines)
+        elif how == 1:
+            rows = range(self.cursor.y)
+        else:
+            rows = range(self.lines)
+        for y in rows:
+            line = self.buffer[y]
+            for x in range(self.columns):
+                line[x] = self.cursor.attrs
+        self.dirty.update(rows)
+        if how in (0, 1):
+            self.erase_in_line(how)
+
     @property
     def default_char(self):
         return Cell(data=" ", fg="default", bg="default", reverse=pyte.modes.DECSCNM in self.mode)
