@@ -345,6 +345,23 @@ void TerminalRenderer::DrawRowPass(int row, const Row& want, int eraseFrom, cons
     while (col <= kScreenCols && correct(col)) ++col;
     return col;
   };
+  // For the faces of the row's blank runs: the last cell that shows right
+  // in another face as the pass starts (0 for none). The cells right of a
+  // run are not touched before the run is drawn, so this stays true for
+  // them.
+  std::array<std::pair<Cell, int>, 4> lastKept{};
+  std::size_t keptFaces = 0;
+  const auto LastKeptCell = [&](const Cell& face) {
+    for (std::size_t i = 0; i < keptFaces; ++i) {
+      if (lastKept[i].first == face) return lastKept[i].second;
+    }
+    int last = 0;
+    for (int c = kScreenCols; c >= 1 && last == 0; --c) {
+      if (correct(c) && !(want[static_cast<std::size_t>(c)] == face)) last = c;
+    }
+    if (keptFaces < lastKept.size()) lastKept[keptFaces++] = {face, last};
+    return last;
+  };
   const auto erased = [&](int from, int to, const Cell& face) {
     for (int col = from; col <= to; ++col) {
       view[static_cast<std::size_t>(col)] = face;
@@ -401,15 +418,15 @@ void TerminalRenderer::DrawRowPass(int row, const Row& want, int eraseFrom, cons
       }
       const int run = last - col + 1;
       const int next = nextToDraw(last + 1);
-      bool rowEraseFits = true;
-      int nextAfterRowErase = kScreenCols + 1;
-      for (int c = last + 1; c <= kScreenCols; ++c) {
-        const bool same = want[static_cast<std::size_t>(c)] == face;
-        if (!same && correct(c)) {
-          rowEraseFits = false;
-          break;
+      // Erasing to the end of the row must not take a cell that already
+      // shows right in another face.
+      const bool rowEraseFits = LastKeptCell(face) <= last;
+      int nextAfterRowErase = last + 1;
+      if (rowEraseFits) {
+        while (nextAfterRowErase <= kScreenCols &&
+               want[static_cast<std::size_t>(nextAfterRowErase)] == face) {
+          ++nextAfterRowErase;
         }
-        if (!same && nextAfterRowErase > kScreenCols) nextAfterRowErase = c;
       }
       Pen afterBlanks = pen;
       afterBlanks.col = at(last) == cols_ ? 0 : at(last) + 1;
@@ -468,16 +485,30 @@ void TerminalRenderer::DrawRow(int row, std::string& out) {
     if (i < blankFaces) ++blanks[i].second;
   }
   constexpr int kWorthTrying = 8;
-  if (changed < kWorthTrying || blankFaces == 0) {
+  bool tryErasing = changed >= kWorthTrying && blankFaces > 0;
+  // Most frequent first (at most four of them).
+  for (std::size_t i = 1; i < blankFaces; ++i) {
+    for (std::size_t j = i; j > 0 && blanks[j].second > blanks[j - 1].second; --j) {
+      std::swap(blanks[j], blanks[j - 1]);
+    }
+  }
+  // In a row partly shown already, the pass itself erases from a blank run
+  // on unless a cell to the right that shows right would go: only then is
+  // erasing first worth a try.
+  std::size_t faces = std::min<std::size_t>(blankFaces, 2);
+  if (tryErasing && known) {
+    faces = 1;
+    bool kept = false;
+    for (int col = first + 1; col <= kScreenCols && !kept; ++col) {
+      const Cell& face = want[static_cast<std::size_t>(col)];
+      kept = shown[col - 1] == face && !(face == blanks[0].first);
+    }
+    tryErasing = kept;
+  }
+  if (!tryErasing) {
     DrawRowPass(row, want, 0, Cell{}, pen_, out);
   } else {
-    // Most frequent first (at most four of them).
-    for (std::size_t i = 1; i < blankFaces; ++i) {
-      for (std::size_t j = i; j > 0 && blanks[j].second > blanks[j - 1].second; --j) {
-        std::swap(blanks[j], blanks[j - 1]);
-      }
-    }
-    const std::size_t candidates = 1 + std::min<std::size_t>(blankFaces, 2);
+    const std::size_t candidates = 1 + faces;
     Pen pens[3] = {pen_, pen_, pen_};
     std::size_t best = 0;
     for (std::size_t i = 0; i < candidates; ++i) {
@@ -622,8 +653,7 @@ void TerminalRenderer::DrawChanges(std::array<int, kScreenRows + 1> toDraw, std:
   }
 }
 
-bool TerminalRenderer::DrawErased(int from, std::array<int, kScreenRows + 1> toDraw,
-                                  std::string& out) {
+bool TerminalRenderer::MayErase(int from) const {
   // Only over cells the terminal is known to have been sent since it was
   // cleared: some terminal emulators (pyte among them) leave cells never
   // written in their default colours when the display is erased.
@@ -631,11 +661,15 @@ bool TerminalRenderer::DrawErased(int from, std::array<int, kScreenRows + 1> toD
     if (!rowKnown_[static_cast<std::size_t>(row)]) return false;
   }
   const bool hasSurround = rows_ > kScreenRows || cols_ > kScreenCols;
-  if (hasSurround && (!surroundKnown_ || (cols_ > kScreenCols &&
-                                          !std::all_of(sidesKnown_.begin() + 1, sidesKnown_.end(),
-                                                       [](bool known) { return known; })))) {
-    return false;
-  }
+  return !hasSurround || (surroundKnown_ && (cols_ == kScreenCols ||
+                                             std::all_of(sidesKnown_.begin() + 1, sidesKnown_.end(),
+                                                         [](bool known) { return known; })));
+}
+
+bool TerminalRenderer::DrawErased(int from, std::array<int, kScreenRows + 1> toDraw,
+                                  std::string& out) {
+  if (!MayErase(from)) return false;
+  const bool hasSurround = rows_ > kScreenRows || cols_ > kScreenCols;
   // The face most blanks from that row on have.
   std::array<std::pair<Cell, int>, 8> faces{};
   std::size_t faceCount = 0;
@@ -735,26 +769,21 @@ void TerminalRenderer::Render(const CellGrid& cells, int cursorRow, int cursorCo
       if (wanted[col].glyph == ' ' && (!known || !(wanted[col] == shown[col]))) ++blanksToDraw;
     }
   }
+  // Erasing the display from the first changed row on (from the top: the
+  // whole display), tried beside the plain drawing.
   constexpr int kErasingWorthTrying = 2 * kScreenCols;
-  if (changedRows > 1 && blanksToDraw >= kErasingWorthTrying) {
-    TerminalRenderer plain = *this;
+  if (changedRows > 1 && blanksToDraw >= kErasingWorthTrying && MayErase(firstChanged)) {
+    TerminalRenderer erased = *this;
+    std::string erasedOut;
+    erased.DrawErased(firstChanged, toDraw, erasedOut);
     std::string plainOut;
-    plain.DrawChanges(toDraw, plainOut);
-    TerminalRenderer* best = &plain;
-    std::string* bestOut = &plainOut;
-    TerminalRenderer erased[2] = {*this, *this};
-    std::string erasedOut[2];
-    const int froms[2] = {1, firstChanged};
-    for (int i = 0; i < 2; ++i) {
-      if (i == 1 && firstChanged == 1) break;
-      if (erased[i].DrawErased(froms[i], toDraw, erasedOut[i]) &&
-          erasedOut[i].size() < bestOut->size()) {
-        best = &erased[i];
-        bestOut = &erasedOut[i];
-      }
+    DrawChanges(toDraw, plainOut);
+    if (erasedOut.size() < plainOut.size()) {
+      *this = std::move(erased);
+      out += erasedOut;
+    } else {
+      out += plainOut;
     }
-    *this = std::move(*best);
-    out += *bestOut;
   } else {
     DrawChanges(toDraw, out);
   }

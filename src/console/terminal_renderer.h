@@ -98,6 +98,7 @@ class TerminalRenderer {
   // from row 1) in the face most of those rows' blanks have; false, drawing
   // nothing, where the display may not be erased.
   bool DrawErased(int from, std::array<int, kScreenRows + 1> toDraw, std::string& out);
+  bool MayErase(int from) const;
   int ScrollIfShorter(const std::array<int, kScreenRows + 1>& inPlace, std::string& out);
   void PaintSurround(std::string& out);
   void DrawRow(int row, std::string& out);
