@@ -31,6 +31,8 @@
 
 #include "analysis/cost_analysis.h"
 #include "bench_support.h"
+#include "commands/report.h"
+#include "commands/vehicle.h"
 #include "console/console.h"
 #include "console/printer.h"
 #include "log/history.h"
@@ -330,6 +332,30 @@ void BenchPrintCostAnalysis(benchmark::State& state) {
   state.counters["terminal_kb"] = static_cast<double>(terminalBytes) / 1024.0;
 }
 
+// The service-history report, written to a file 64 KiB at a time, from the
+// files as a command opens them.
+void BenchServiceReport(benchmark::State& state) {
+  LongRun run(state);
+  std::uint64_t written = 0;
+  run.Time([&]() -> std::optional<double> {
+    const Vehicle opened = odovant::OpenVehicle(1);
+    const ReportVehicle vehicle = ReportVehicleOf(opened, "03-15-1991");
+    const int fd = ::open("report.html", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw std::runtime_error("cannot write the report");
+    written = 0;
+    WriteServiceReport(vehicle, [&](std::string_view piece) {
+      if (::write(fd, piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) {
+        throw std::runtime_error("cannot write the report");
+      }
+      written += piece.size();
+    });
+    ::close(fd);
+    return std::nullopt;
+  });
+  run.Report();
+  state.counters["html_mb"] = static_cast<double>(written) / (1024.0 * 1024.0);
+}
+
 void LogLengths(benchmark::internal::Benchmark* b) {
   for (const long long count : {100LL, 1'000LL, 10'000LL, 100'000LL}) b->Arg(count);
 }
@@ -357,6 +383,11 @@ BENCHMARK(BenchCostAnalysis)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 BENCHMARK(BenchPrintCostAnalysis)
+    ->Apply(LogLengths)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BenchServiceReport)
     ->Apply(LogLengths)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

@@ -121,7 +121,7 @@ Step RunCostAnalysis(Session& s) {
     const CostRow row = calculator.Add(records.Record());
     s.cumulativeCost = calculator.CumulativeCost();
     WriteRowStart(con, row);
-    if (row.mileage == 0.0f) return StopAtZeroMileage(s);
+    if (StopsTheAnalysis(row)) return StopAtZeroMileage(s);
     WriteRowFigures(con, row);
     if (++rows == kRowsPerSeparator) {
       con.WriteLine(std::string(kScreenCols, static_cast<char>(kSingleHorizontal)));
@@ -180,8 +180,10 @@ Step PrintCostAnalysis(Session& s) {
   printer.EndLine();
   printer.Tab(60);
   printer.WriteLine("ODOVANT 2.1 hardcopy");
-  // A printer that fails shows it here, before the next question is written.
+  // A printer that fails shows it here, before the next question is
+  // written. The hard copy goes as one job.
   printer.Flush();
+  printer.EndJob();
   return Step::kCurrentCost;
 }
 

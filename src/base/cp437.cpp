@@ -128,6 +128,65 @@ std::string Cp437ToUtf8(std::string_view cp437) {
   return out;
 }
 
+namespace {
+
+// The length of the run of printable ASCII (0x20 to 0x7E) at the start of
+// text, found eight bytes at a time.
+std::size_t PrintableRun(std::string_view text) {
+  std::size_t end = 0;
+  while (end + 8 <= text.size()) {
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, text.data() + end, sizeof bytes);
+    if (!AllPrintable(bytes)) break;
+    end += 8;
+  }
+  while (end < text.size() && text[end] >= ' ' && text[end] < '\x7F') ++end;
+  return end;
+}
+
+}  // namespace
+
+std::optional<Cp437Failure> AppendUtf8AsCp437(std::string_view utf8, std::string& out) {
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const std::size_t run = PrintableRun(utf8.substr(i));
+    out.append(utf8.substr(i, run));
+    i += run;
+    if (i == utf8.size()) break;
+    char32_t cp = 0;
+    const std::size_t len = DecodeUtf8(utf8.substr(i), cp);
+    if (len == 0) return Cp437Failure{Cp437Failure::Kind::kMalformed, i, 0};
+    const auto code = Cp437FromCodePoint(cp);
+    if (!code) return Cp437Failure{Cp437Failure::Kind::kNoGlyph, i, cp};
+    out.push_back(static_cast<char>(*code));
+    i += len;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> FindMalformedUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // Every byte below 0x80 stands alone.
+    while (i + 8 <= text.size()) {
+      std::uint64_t bytes = 0;
+      std::memcpy(&bytes, text.data() + i, sizeof bytes);
+      if ((bytes & 0x8080808080808080u) != 0) break;
+      i += 8;
+    }
+    if (i == text.size()) break;
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    char32_t cp = 0;
+    const std::size_t len = DecodeUtf8(text.substr(i), cp);
+    if (len == 0) return i;
+    i += len;
+  }
+  return std::nullopt;
+}
+
 std::string Utf8ToCp437(std::string_view utf8) {
   std::string out;
   while (!utf8.empty()) {

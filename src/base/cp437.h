@@ -20,6 +20,23 @@ std::string Cp437ToUtf8(std::string_view cp437);
 // The same, appended to out.
 void AppendCp437AsUtf8(std::string_view cp437, std::string& out);
 
+// Why a UTF-8 text has no code page 437 form: where, and what is there.
+struct Cp437Failure {
+  enum class Kind { kMalformed, kNoGlyph };
+  Kind kind;
+  std::size_t offset;  // of the first byte that fails
+  char32_t codePoint;  // kNoGlyph: the character without a glyph
+};
+
+// Appends the code page 437 form of a whole UTF-8 text to out, or tells the
+// first place where there is none: a malformed sequence, or a character
+// without a glyph (control characters included; code 0 is never made).
+std::optional<Cp437Failure> AppendUtf8AsCp437(std::string_view utf8, std::string& out);
+
+// The offset of the first byte that is not part of a well-formed UTF-8
+// sequence, if any.
+std::optional<std::size_t> FindMalformedUtf8(std::string_view text);
+
 // A UTF-8 text in code page 437. Characters without a code page 437 form and
 // malformed sequences become '?'.
 std::string Utf8ToCp437(std::string_view utf8);

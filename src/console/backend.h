@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/local_date.h"
 #include "console/screen.h"
 
 namespace odovant {
@@ -41,8 +42,5 @@ class Backend {
   // The program is ending: show the final screen and give the terminal back.
   virtual void Finish(const Screen& screen) = 0;
 };
-
-// Today's local date as MM-DD-YYYY.
-std::string LocalDate();
 
 }  // namespace odovant

@@ -127,6 +127,11 @@ void Printer::Flush() {
   sink_->Flush();
 }
 
+void Printer::EndJob() {
+  if (!line_.empty()) EndLine();
+  sink_->EndJob();
+}
+
 void Printer::Close() {
   if (!line_.empty()) EndLine();
   sink_->Close();

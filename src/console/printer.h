@@ -14,6 +14,10 @@ class PrinterSink {
   virtual ~PrinterSink() = default;
   virtual void Line(std::string_view cp437) = 0;
   virtual void Flush() = 0;
+  // The end of one hard copy. A destination that takes whole print jobs
+  // ends the job here; the others take no notice (their lines reach them
+  // at the flushes as ever).
+  virtual void EndJob() {}
   virtual void Close() = 0;
 };
 
@@ -59,6 +63,8 @@ class Printer {
   void Blanks(int count);
   // Makes every finished line reach the sink's destination.
   void Flush();
+  // Ends one hard copy: its last line is out and it goes as one job.
+  void EndJob();
   // Flushes and closes the destination; the next line opens it again.
   void Close();
 

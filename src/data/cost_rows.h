@@ -64,6 +64,32 @@ std::string FormatCostPerMile(CostPerMile costPerMile);
 // The 80-column title line shared by the screen and the paper.
 std::string AnalysisTitle(std::string_view vehicleName, std::string_view today);
 
+// A row with a mileage of 0 stops the analysis there: its date and mileage
+// are shown, then why it stops, and no later row is worked out.
+inline bool StopsTheAnalysis(const CostRow& row) {
+  return row.mileage == 0.0f;
+}
+
+// The texts of a row's six fields, the same wherever the table is shown.
+inline std::string RowDateText(const CostRow& row) {
+  return StoreText(row.serviceDate, 8, Justify::kLeft);
+}
+inline std::string RowMileageText(const CostRow& row) {
+  return FormatNumber(kMileagePattern, row.mileage);
+}
+inline std::string RowNewMilesText(const CostRow& row) {
+  return FormatNumber(kMilesPattern, row.newMiles);
+}
+inline std::string RowCostText(const CostRow& row) {
+  return FormatNumber(kCostPattern, row.cost);
+}
+inline std::string RowCumulativeCostText(const CostRow& row) {
+  return FormatNumber(kCostPattern, row.cumulativeCost);
+}
+inline std::string RowCostPerMileText(const CostRow& row) {
+  return FormatCostPerMile({row.costPerMile, row.costPerMileDefined});
+}
+
 // A row of the table, written to the screen or the printer (anything with
 // Write, Tab and EndLine that follow the console's column rules).
 //   columns 1-8 date, 9-20 mileage, 26 new miles, 39 cost, 52 cumulative
@@ -72,20 +98,20 @@ std::string AnalysisTitle(std::string_view vehicleName, std::string_view today);
 // screen checks for a zero mileage once it is shown.
 template <typename Out>
 void WriteRowStart(Out& out, const CostRow& row) {
-  out.Write(StoreText(row.serviceDate, 8, Justify::kLeft));
-  out.Write(FormatNumber(kMileagePattern, row.mileage));
+  out.Write(RowDateText(row));
+  out.Write(RowMileageText(row));
 }
 
 template <typename Out>
 void WriteRowFigures(Out& out, const CostRow& row) {
   out.Tab(26);
-  out.Write(FormatNumber(kMilesPattern, row.newMiles));
+  out.Write(RowNewMilesText(row));
   out.Tab(39);
-  out.Write(FormatNumber(kCostPattern, row.cost));
+  out.Write(RowCostText(row));
   out.Tab(52);
-  out.Write(FormatNumber(kCostPattern, row.cumulativeCost));
+  out.Write(RowCumulativeCostText(row));
   out.Tab(68);
-  out.Write(FormatCostPerMile({row.costPerMile, row.costPerMileDefined}));
+  out.Write(RowCostPerMileText(row));
   out.EndLine();
 }
 

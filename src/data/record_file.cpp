@@ -162,4 +162,49 @@ void RecordFile::Write(long long number, const RecordBytes& bytes) {
   throw FileError(name_, FileOp::kWrite, error);
 }
 
+void RecordFile::WriteRun(long long first, const RecordBytes& records) {
+  RequireOpen(static_cast<int>(FileOp::kWrite));
+  if (first < 1) throw FileError(name_, FileOp::kWrite, "there is no record 0");
+  if (readOnly_) throw FileError(name_, FileOp::kWrite, EACCES);
+  if (records.size() % length_ != 0) throw FileError(name_, FileOp::kWrite, EINVAL);
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) throw FileError(name_, FileOp::kWrite, errno);
+  const off_t oldSize = info.st_size;
+  const off_t offset = static_cast<off_t>(first - 1) * static_cast<off_t>(length_);
+
+  // What the run's place holds now, to put back if the write fails.
+  const off_t overlapEnd = std::min<off_t>(oldSize, offset + static_cast<off_t>(records.size()));
+  RecordBytes old(offset < overlapEnd ? static_cast<std::size_t>(overlapEnd - offset) : 0, 0);
+  if (!old.empty()) ReadAt(fd_, name_, old.data(), old.size(), offset);
+
+  std::size_t done = 0;
+  int error = 0;
+  while (done < records.size()) {
+    const ssize_t n = ::pwrite(fd_, records.data() + done, records.size() - done,
+                               offset + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (error == 0) return;
+
+  std::size_t restored = 0;
+  const std::size_t keep = std::min(old.size(), done);
+  while (restored < keep) {
+    const ssize_t n = ::pwrite(fd_, old.data() + restored, keep - restored,
+                               offset + static_cast<off_t>(restored));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    restored += static_cast<std::size_t>(n);
+  }
+  if (::ftruncate(fd_, oldSize) != 0) {
+    // The size could not be put back; the error below still reports the
+    // failed write.
+  }
+  throw FileError(name_, FileOp::kWrite, error);
+}
+
 }  // namespace odovant

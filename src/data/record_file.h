@@ -40,6 +40,10 @@ class RecordFile {
   // Reads records first..first+count-1 in one go (zero bytes past the end).
   RecordBytes ReadRun(long long first, long long count) const;
   void Write(long long number, const RecordBytes& bytes);
+  // Stores several whole records from record `first` on in one call. On
+  // failure the bytes it overwrote are put back and the file is cut back to
+  // its old length, so the file is left as it was.
+  void WriteRun(long long first, const RecordBytes& records);
 
  private:
   void RequireOpen(int op) const;

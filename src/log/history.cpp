@@ -1,9 +1,7 @@
 #include "log/history.h"
 
-#include <cmath>
-#include <limits>
-
 #include "base/format.h"
+#include "data/next_service.h"
 #include "data/record_stream.h"
 #include "ui/idioms.h"
 
@@ -86,31 +84,6 @@ void PrintRecord(Printer& p, const MaintenanceRecord& record, long long number) 
 
 }  // namespace
 
-float NextServiceDue(float latestMileage, float serviceInterval) {
-  // The first multiple of the interval above the latest mileage, formed by
-  // repeated addition. When an addition no longer changes the sum (an
-  // interval tiny against the mileage), the multiple is worked out directly
-  // instead. An addition stops changing the sum at the latest once the sum
-  // is 2^25 intervals, which takes fewer than 1.5 * 2^25 additions, so the
-  // limit below is only a guard and never cuts the additions short.
-  constexpr long long kMostAdditions = 1LL << 26;
-  float nextDue = serviceInterval;
-  for (long long additions = 0; latestMileage >= nextDue; ++additions) {
-    const float raised = nextDue + serviceInterval;
-    if (raised == nextDue || additions >= kMostAdditions) {
-      const double multiples =
-          std::floor(static_cast<double>(latestMileage) / serviceInterval) + 1.0;
-      float direct = static_cast<float>(multiples * serviceInterval);
-      if (!(direct > latestMileage) || !std::isfinite(direct)) {
-        direct = std::nextafter(latestMileage, std::numeric_limits<float>::infinity());
-      }
-      return direct;
-    }
-    nextDue = raised;
-  }
-  return nextDue;
-}
-
 Step RunHistory(Session& s) {
   Console& con = s.con;
   const ColorSet& c = s.colors;
@@ -155,15 +128,15 @@ Step RunHistory(Session& s) {
   const float latestMileage = MaintenanceRecord(s.logFile.Read(s.recordCount)).Mileage();
   const SheetShortView sheet = SheetShortView::Decode(s.sheetFile.Read(1));
   s.purchaseMileage = sheet.purchaseMileage;
-  if (!(sheet.serviceInterval > 0)) {
+  const std::optional<float> nextDue = NextServiceDue(latestMileage, sheet.serviceInterval);
+  if (!nextDue) {
     con.Write("Next scheduled maintenace due at: ");
     con.WriteLine(" (no data from VehStats file)");
   } else {
-    const float nextDue = NextServiceDue(latestMileage, sheet.serviceInterval);
     con.SetColor(7, c.backColor);
     con.Write("Next scheduled maintenance due at: ");
     SetPair(s, c.alertColor, 0, 7, 0);
-    con.Write(FormatNumber("###,###", nextDue));
+    con.Write(FormatNumber("###,###", *nextDue));
     con.SetColor(7, c.backColor, c.backColor);
     con.WriteLine(" miles.");
     con.EndLine();
@@ -211,6 +184,9 @@ Step PrintHistory(Session& s) {
   p.EndLine();
   p.Tab(60);
   p.WriteLine("ODOVANT 2.1 hardcopy");
+  // The hard copy goes as one job (to a printer command; the printer file
+  // gets its lines at the next prompt's flush, as always).
+  p.EndJob();
   return Step::kCostQuestion;
 }
 

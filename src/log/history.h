@@ -12,8 +12,4 @@ Step RunCostQuestion(Session& s);
 // The printed history, oldest first.
 Step PrintHistory(Session& s);
 
-// The mileage at which the next service falls due: the first multiple of a
-// positive interval, counted from mileage 0, above the latest mileage.
-float NextServiceDue(float latestMileage, float serviceInterval);
-
 }  // namespace odovant

@@ -36,6 +36,9 @@ Step NoDataRecovery(Session& s, const FileError& error) {
     con.Locate(11, kCol);
     con.Write(line);
   }
+  // A printer command that failed says why on the free rows below the
+  // message, inside the text window of every screen that prints.
+  ShowPrinterCommandReason(s, error, 11);
   con.Locate(9, 25);
   con.LineInput("  Press ENTER to continue...  ");
   s.CloseAll();

@@ -104,7 +104,12 @@ int RunOdovant(Console& con) {
   } catch (const EndOfInput&) {
     // The keys ran out: end as after "7", files closed, screen as it is.
   }
-  s.CloseAll();
+  try {
+    s.CloseAll();
+  } catch (const FileError&) {
+    // A hard copy cut short as the keys ran out could not be finished; the
+    // program ends all the same.
+  }
   con.Finish();
   return s.exitStatus;
 }

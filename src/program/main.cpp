@@ -1,15 +1,25 @@
 #include <csignal>
+#include <iostream>
 #include <memory>
 
 #include "console/make_backend.h"
+#include "program/cli.h"
 #include "program/flow.h"
+#include "program/printer_choice.h"
 
-int main() {
+namespace {
+
+int RunScreens(std::string_view printerCommand) {
+  auto backend = odovant::MakeBackend();
+  odovant::Console con(*backend, odovant::MakePrinterSink(printerCommand));
+  return odovant::RunOdovant(con);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
   // A write past a file-size limit must fail like a full disk, not kill the
   // program.
   std::signal(SIGXFSZ, SIG_IGN);
-  auto backend = odovant::MakeBackend();
-  odovant::Console con(*backend,
-                       std::make_unique<odovant::FilePrinterSink>(odovant::kPrinterFileName));
-  return odovant::RunOdovant(con);
+  return odovant::RunCommandLine(argc, argv, RunScreens, {std::cout, std::cerr});
 }

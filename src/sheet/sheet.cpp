@@ -136,16 +136,16 @@ Step EditSheet(Session& s) {
     con.Locate(item.row, item.valueCol);
     con.WriteLine(EditValue(item, sheet));
     con.Locate(item.row, item.inputCol);
-    if (item.kind == SheetItemKind::kText) {
+    if (item.field.IsText()) {
       const std::string answer = con.LineInput("", {.questionMark = false, .stayOnLine = true});
       con.Bell();
       // ENTER keeps the item; any other answer replaces it whole.
-      if (!answer.empty()) sheet.SetText(item.text, answer, item.justify);
+      if (!answer.empty()) sheet.SetText(item.field.text, answer, item.field.justify);
     } else {
       const float answer = con.InputNumber("", {.questionMark = true, .stayOnLine = true});
       con.Bell();
       // 0, and ENTER which reads as 0, keep the item.
-      if (answer != 0) sheet.SetNumber(item.number, answer);
+      if (answer != 0) sheet.SetNumber(item.field.number, answer);
     }
   }
 
@@ -190,8 +190,10 @@ Step PrintSheet(Session& s) {
     printer.EndLine();
     printer.Tab(kHardCopyMarkCol);
     printer.WriteLine(kHardCopyMark);
-    // Make a failing printer show itself here, not at the next prompt.
+    // Make a failing printer show itself here, not at the next prompt. The
+    // hard copy goes as one job.
     printer.Flush();
+    printer.EndJob();
   } catch (const FileError& error) {
     ShowFailureNotice(s, error, "The vehicle sheet was not printed in full.");
   }

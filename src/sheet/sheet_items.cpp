@@ -5,73 +5,57 @@
 namespace odovant {
 namespace {
 
-using V = VehicleSheet;
-
 // A text item: read and typed where it is shown, barred over its width
 // unless a width is given.
-constexpr SheetItem TextItem(TextField field, int row, int labelCol, std::string_view label,
-                             int valueCol, Justify justify = Justify::kLeft,
-                             std::string_view suffix = {}, int barWidth = 0) {
-  return SheetItem{SheetItemKind::kText,
-                   field,
-                   NumberField{0},
-                   row,
-                   labelCol,
-                   label,
-                   valueCol,
-                   suffix,
-                   0,
-                   barWidth > 0 ? barWidth : static_cast<int>(field.width),
-                   valueCol,
-                   justify,
-                   {},
-                   0};
+constexpr SheetItem TextItem(std::string_view name, int row, int labelCol, std::string_view label,
+                             int valueCol, std::string_view suffix = {}, int barWidth = 0) {
+  const FieldSpec& field = SheetField(name);
+  return SheetItem{
+      field,    row,    labelCol, label,
+      valueCol, suffix, 0,        barWidth > 0 ? barWidth : static_cast<int>(field.text.width),
+      valueCol, {},     0};
 }
 
 // A number item: its bar covers the 7 places of the number; its input
 // column is given apart, as it may differ from the value's column.
-constexpr SheetItem NumberItem(SheetItemKind kind, NumberField field, int row, int labelCol,
-                               std::string_view label, int valueCol, int inputCol,
-                               std::string_view suffix = {}, int suffixCol = 0,
-                               std::string_view paperLabel = {}, int paperLabelCol = 0) {
-  return SheetItem{kind,     TextField{0, 0}, field,      row,          labelCol,
-                   label,    valueCol,        suffix,     suffixCol,    7,
-                   inputCol, Justify::kLeft,  paperLabel, paperLabelCol};
+constexpr SheetItem NumberItem(std::string_view name, int row, int labelCol, std::string_view label,
+                               int valueCol, int inputCol, std::string_view suffix = {},
+                               int suffixCol = 0, std::string_view paperLabel = {},
+                               int paperLabelCol = 0) {
+  return SheetItem{SheetField(name), row, labelCol, label,      valueCol,     suffix,
+                   suffixCol,        7,   inputCol, paperLabel, paperLabelCol};
 }
-
-constexpr auto kMiles = SheetItemKind::kMileage;
-constexpr auto kDollars = SheetItemKind::kAmount;
 
 }  // namespace
 
 constexpr std::array<SheetItem, kSheetItemCount> kSheetItems = {{
-    TextItem(V::kMake, 3, 1, "Make:", 6),
-    TextItem(V::kYear, 3, 22, "Year:", 27),
-    TextItem(V::kModel, 3, 34, "Model:", 40),
-    TextItem(V::kBodyType, 3, 61, "Type:", 66),
-    TextItem(V::kVin, 5, 1, "V.I.N:", 7),
-    TextItem(V::kLicenseNumber, 5, 37, "License #:", 47),
-    TextItem(V::kLicenseState, 5, 58, "State:", 64),
-    TextItem(V::kWeight, 7, 1, "Weight:", 8, Justify::kRight),
-    TextItem(V::kWarrantyTerms, 7, 17, "Warranty terms:", 32),
-    NumberItem(kMiles, V::kServiceInterval, 7, 50, "Maintenance interval", 70, 71, "mi.", 78,
+    TextItem("Make", 3, 1, "Make:", 6),
+    TextItem("Year", 3, 22, "Year:", 27),
+    TextItem("Model", 3, 34, "Model:", 40),
+    TextItem("BodyType", 3, 61, "Type:", 66),
+    TextItem("Vin", 5, 1, "V.I.N:", 7),
+    TextItem("LicenseNumber", 5, 37, "License #:", 47),
+    TextItem("LicenseState", 5, 58, "State:", 64),
+    TextItem("Weight", 7, 1, "Weight:", 8),
+    TextItem("WarrantyTerms", 7, 17, "Warranty terms:", 32),
+    NumberItem("ServiceInterval", 7, 50, "Maintenance interval", 70, 71, "mi.", 78,
                "Maintenance Interval:", 48),
-    NumberItem(kMiles, V::kPurchaseMileage, 9, 1, "Mileage at purchase: ", 22, 22, "mi.", 30,
+    NumberItem("PurchaseMileage", 9, 1, "Mileage at purchase: ", 22, 22, "mi.", 30,
                "Mileage at Purchase: ", 1),
-    TextItem(V::kOptions, 11, 1, "Options:", 9),
-    TextItem(V::kDealer, 13, 1, "Dealer:", 8),
-    TextItem(V::kDealerAddress, 13, 42, "Address:", 50),
-    TextItem(V::kSalesman, 15, 1, "Salesman:", 10),
-    TextItem(V::kPurchaseDate, 15, 33, "Date purchased:", 48),
-    NumberItem(kDollars, V::kPurchaseCost, 15, 63, "Cost: ", 69, 70),
-    TextItem(V::kLender, 17, 1, "Financed by:", 13),
-    TextItem(V::kLenderAddress, 17, 35, "Address:", 43),
+    TextItem("Options", 11, 1, "Options:", 9),
+    TextItem("Dealer", 13, 1, "Dealer:", 8),
+    TextItem("DealerAddress", 13, 42, "Address:", 50),
+    TextItem("Salesman", 15, 1, "Salesman:", 10),
+    TextItem("PurchaseDate", 15, 33, "Date purchased:", 48),
+    NumberItem("PurchaseCost", 15, 63, "Cost: ", 69, 70),
+    TextItem("Lender", 17, 1, "Financed by:", 13),
+    TextItem("LenderAddress", 17, 35, "Address:", 43),
     // The rate's bar is one block narrower than the item.
-    TextItem(V::kRate, 17, 68, "Rate:", 73, Justify::kLeft, "%", 4),
-    TextItem(V::kSaleDate, 20, 1, "Sold on:", 9, Justify::kRight),
-    NumberItem(kDollars, V::kSalePrice, 20, 20, "Sold for:  ", 31, 30),
-    TextItem(V::kBuyer, 21, 1, "Sold to:", 9),
-    TextItem(V::kBuyerAddress, 21, 35, "Address:", 43),
+    TextItem("Rate", 17, 68, "Rate:", 73, "%", 4),
+    TextItem("SaleDate", 20, 1, "Sold on:", 9),
+    NumberItem("SalePrice", 20, 20, "Sold for:  ", 31, 30),
+    TextItem("Buyer", 21, 1, "Sold to:", 9),
+    TextItem("BuyerAddress", 21, 35, "Address:", 43),
 }};
 
 namespace {
@@ -80,7 +64,10 @@ namespace {
 // body is written row by row in table order.
 constexpr bool TableIsConsistent() {
   int previousRow = 0;
-  for (const SheetItem& item : kSheetItems) {
+  for (std::size_t i = 0; i < kSheetItems.size(); ++i) {
+    const SheetItem& item = kSheetItems[i];
+    // Each item is the sheet record's item of the same place.
+    if (item.field.name != kSheetFields[i].name) return false;
     if (item.valueCol != item.labelCol + static_cast<int>(item.label.size())) return false;
     if (item.row < previousRow || item.row < kSheetFirstRow || item.row > kSheetLastRow ||
         item.row == kSheetRuleRow) {
@@ -96,12 +83,12 @@ constexpr std::string_view kDisplayMiles = "###,###";
 constexpr std::string_view kEditMiles = "###,### mi.";
 constexpr std::string_view kDollarsPattern = "$###,###.##";
 
-std::string_view DisplayPattern(SheetItemKind kind) {
-  return kind == SheetItemKind::kMileage ? kDisplayMiles : kDollarsPattern;
+std::string_view DisplayPattern(FieldValue value) {
+  return value == FieldValue::kMiles ? kDisplayMiles : kDollarsPattern;
 }
 
-std::string_view EditPattern(SheetItemKind kind) {
-  return kind == SheetItemKind::kMileage ? kEditMiles : kDollarsPattern;
+std::string_view EditPattern(FieldValue value) {
+  return value == FieldValue::kMiles ? kEditMiles : kDollarsPattern;
 }
 
 enum class Medium { kScreen, kPaper };
@@ -125,7 +112,7 @@ void LayOutBody(Output& out, const VehicleSheet& sheet, Medium medium) {
         // The printout writes these mileages with their unit in the pattern.
         out.Tab(item.paperLabelCol);
         out.Write(item.paperLabel);
-        out.Write(FormatNumber(EditPattern(item.kind), sheet.Number(item.number)));
+        out.Write(FormatNumber(EditPattern(item.field.value), sheet.Number(item.field.number)));
         continue;
       }
       out.Tab(item.labelCol);
@@ -143,13 +130,13 @@ void LayOutBody(Output& out, const VehicleSheet& sheet, Medium medium) {
 }  // namespace
 
 std::string DisplayValue(const SheetItem& item, const VehicleSheet& sheet) {
-  if (item.kind == SheetItemKind::kText) return sheet.Text(item.text);
-  return FormatNumber(DisplayPattern(item.kind), sheet.Number(item.number));
+  if (item.field.IsText()) return sheet.Text(item.field.text);
+  return FormatNumber(DisplayPattern(item.field.value), sheet.Number(item.field.number));
 }
 
 std::string EditValue(const SheetItem& item, const VehicleSheet& sheet) {
-  if (item.kind == SheetItemKind::kText) return sheet.Text(item.text) + std::string(item.suffix);
-  return FormatNumber(EditPattern(item.kind), sheet.Number(item.number));
+  if (item.field.IsText()) return sheet.Text(item.field.text) + std::string(item.suffix);
+  return FormatNumber(EditPattern(item.field.value), sheet.Number(item.field.number));
 }
 
 void WriteSheetBody(Screen& screen, const VehicleSheet& sheet) {

@@ -6,32 +6,24 @@
 
 #include "console/printer.h"
 #include "console/screen.h"
+#include "data/fields.h"
 #include "data/records.h"
 
 namespace odovant {
-
-enum class SheetItemKind {
-  kText,     // a stored text, shown at its full width
-  kMileage,  // a number of miles
-  kAmount,   // a number of dollars
-};
 
 // One of the 24 items of the vehicle sheet: where it is stored, where the
 // sheet screen shows it, how the editor asks for it and how the printout
 // writes it. Display, editor and printout all work from this one table.
 struct SheetItem {
-  SheetItemKind kind;
-  TextField text;      // text items
-  NumberField number;  // number items
-  int row;             // screen row (and the matching printed line)
-  int labelCol;        // the column the output first moves to
+  FieldSpec field;  // where it is stored, and the editor's store of a text
+  int row;          // screen row (and the matching printed line)
+  int labelCol;     // the column the output first moves to
   std::string_view label;
   int valueCol;                 // where the value stands, right after the label
   std::string_view suffix;      // written after the value on the screen
   int suffixCol;                // column of the suffix; 0 directly after the value
   int barWidth;                 // editor's field bar
   int inputCol;                 // editor's input column
-  Justify justify;              // editor's store of a text answer
   std::string_view paperLabel;  // printout's own label; empty: as on screen
   int paperLabelCol;
 };

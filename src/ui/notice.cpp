@@ -1,7 +1,9 @@
 #include "ui/notice.h"
 
+#include <algorithm>
 #include <string>
 
+#include "console/command_printer.h"
 #include "ui/idioms.h"
 
 namespace odovant {
@@ -39,7 +41,26 @@ void ShowNotice(Session& s, std::string_view line, std::string_view extraLine) {
   con.LineInput("Press ENTER to continue...", {.questionMark = false, .stayOnLine = true});
 }
 
+bool ShowPrinterCommandReason(Session& s, const FileError& error, int row) {
+  if (dynamic_cast<const PrinterCommandError*>(&error) == nullptr) return false;
+  const std::string_view reason = error.Reason();
+  constexpr std::size_t kRow = kScreenCols;
+  NoticeRow(s, row, reason.substr(0, std::min(reason.size(), kRow)));
+  NoticeRow(s, row + 1, reason.size() > kRow ? reason.substr(kRow) : std::string_view{});
+  return true;
+}
+
 void ShowFailureNotice(Session& s, const FileError& error, std::string_view extraLine) {
+  if (dynamic_cast<const PrinterCommandError*>(&error) != nullptr) {
+    // The reason is longer than the one row a notice line has.
+    s.con.SetWindow(1, kScreenRows);
+    SetPair(s, s.colors.hiliteColor, 7, 0, 7);
+    if (s.colors.hiliteColor == 0) s.con.SetColor(0, 7);
+    ShowPrinterCommandReason(s, error, 22);
+    ShowNotice(s,
+               extraLine.empty() ? std::string_view("The hard copy was not printed.") : extraLine);
+    return;
+  }
   ShowNotice(s, DescribeFailure(error), extraLine);
 }
 

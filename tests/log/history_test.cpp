@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <filesystem>
-#include <limits>
 
 #include "log/history.h"
 #include "log/log_test_support.h"
@@ -231,37 +229,6 @@ TEST(HistoryViewer, SheetNeverSavedGivesTheNoDataLine) {
   EXPECT_EQ(TextAt(*at, 12, 1, 63),
             "Next scheduled maintenace due at:  (no data from VehStats file)");
   EXPECT_EQ(std::filesystem::file_size(SheetFileName(1)), 0u);
-}
-
-TEST(NextServiceDue, TinyOrHugeIntervalsStillGiveAMileageAboveTheLatest) {
-  EXPECT_EQ(NextServiceDue(45500, 3000), 48000);
-  EXPECT_EQ(NextServiceDue(48000, 3000), 51000);
-  EXPECT_EQ(NextServiceDue(2000, 3000), 3000);
-  EXPECT_EQ(NextServiceDue(-500, 3000), 3000);
-  // Repeated single-precision addition, as written, also when it takes
-  // millions of additions and drifts away from the exact multiple (0.2
-  // added about two million times ends near 400000.44, where the exact
-  // multiple would be 400000.6 and show as 400,001).
-  for (const auto& [latest, interval] :
-       {std::pair{99.95f, 0.1f}, std::pair{400000.4f, 0.2f}, std::pair{999999.0f, 0.7f}}) {
-    float sum = interval;
-    while (!(sum > latest)) sum += interval;
-    EXPECT_EQ(NextServiceDue(latest, interval), sum) << latest << " " << interval;
-  }
-  // Additions that no longer change the sum.
-  for (const auto& [latest, interval] :
-       {std::pair{1.0e9f, 1.0f}, std::pair{3.0e7f, 0.5f}, std::pair{1.0e5f, 0.001f},
-        std::pair{3.0e38f, 1.0f}, std::pair{1.0e38f, 1.0e30f}}) {
-    const float due = NextServiceDue(latest, interval);
-    EXPECT_TRUE(std::isfinite(due)) << latest << " " << interval;
-    EXPECT_GT(due, latest) << latest << " " << interval;
-    EXPECT_LE(static_cast<double>(due) - latest,
-              std::max(static_cast<double>(interval),
-                       static_cast<double>(
-                           std::nextafter(latest, std::numeric_limits<float>::infinity())) -
-                           latest))
-        << latest << " " << interval;
-  }
 }
 
 TEST(HistoryViewer, EmptyLogShowsOnlyTheNoDataNotice) {

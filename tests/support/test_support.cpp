@@ -70,9 +70,15 @@ const Screen* ProgramRun::FindSnapshot(const std::string& text) const {
 }
 
 ProgramRun RunProgram(std::vector<std::string> lines, std::string today) {
+  return RunProgram(std::move(lines), std::make_unique<FilePrinterSink>(kPrinterFileName),
+                    std::move(today));
+}
+
+ProgramRun RunProgram(std::vector<std::string> lines, std::unique_ptr<PrinterSink> printer,
+                      std::string today) {
   ProgramRun run;
   run.backend = std::make_unique<ScriptedBackend>(std::move(lines), std::move(today));
-  Console con(*run.backend, std::make_unique<FilePrinterSink>(kPrinterFileName));
+  Console con(*run.backend, std::move(printer));
   run.status = RunOdovant(con);
   return run;
 }

@@ -44,6 +44,9 @@ struct ProgramRun {
   const Screen* FindSnapshot(const std::string& text) const;
 };
 ProgramRun RunProgram(std::vector<std::string> lines, std::string today = "03-15-1991");
+// The same with the hard copies going to the given printer.
+ProgramRun RunProgram(std::vector<std::string> lines, std::unique_ptr<PrinterSink> printer,
+                      std::string today = "03-15-1991");
 
 // Lowers the limit on the size of files this process may write, for the
 // life of the object, with SIGXFSZ ignored: a write that grows a file past

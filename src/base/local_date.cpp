@@ -1,7 +1,7 @@
+#include "base/local_date.h"
+
 #include <cstdio>
 #include <ctime>
-
-#include "console/backend.h"
 
 namespace odovant {
 

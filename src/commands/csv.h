@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace odovant {
+
+// Where bytes come from: a file, standard input, a text in memory.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Up to size bytes into `into`; 0 at the end. A failure raises FileError.
+  virtual std::size_t Read(char* into, std::size_t size) = 0;
+};
+
+class StringSource final : public ByteSource {
+ public:
+  explicit StringSource(std::string_view text) : text_(text) {}
+  std::size_t Read(char* into, std::size_t size) override;
+
+ private:
+  std::string_view text_;
+};
+
+// Appends one field of a row: quoted (RFC 4180) when it holds a comma, a
+// quote or a line end, or begins or ends with a blank, so that readers that
+// trim fields keep the blanks too.
+void AppendCsvField(std::string_view text, std::string& out);
+
+// One row of a CSV file.
+class CsvRow {
+ public:
+  long long Line() const { return line_; }
+  // The fields read (at most CsvReader::kMaxFields are kept).
+  std::size_t Size() const { return size_; }
+  std::string_view Field(std::size_t i) const { return fields_[i]; }
+  // All the fields the row has, kept or not.
+  std::size_t FieldCount() const { return fieldCount_; }
+  // A problem with the row as a whole (a broken quote, a row too long);
+  // empty when there is none.
+  const std::string& Problem() const { return problem_; }
+
+ private:
+  friend class CsvReader;
+  long long line_ = 0;
+  std::vector<std::string> fields_;  // grown, never shrunk: reused row after row
+  std::size_t size_ = 0;
+  std::size_t fieldCount_ = 0;
+  std::string problem_;
+};
+
+// Reads CSV rows (RFC 4180) a buffer at a time: fields separated by the
+// delimiter, quoted fields with doubled quotes and line ends inside them,
+// rows ended by LF, CRLF or CR. A UTF-8 byte order mark at the start is
+// skipped, and so are empty lines and lines of blanks alone. Bytes are
+// passed on as they are; whether they are UTF-8 is for the caller to say,
+// field by field.
+class CsvReader {
+ public:
+  static constexpr std::size_t kMaxRowBytes = 1 << 20;
+  static constexpr std::size_t kMaxFields = 256;
+
+  CsvReader(ByteSource& source, char delimiter);
+  // The next row; false at the end of the input.
+  bool Next(CsvRow& row);
+
+ private:
+  bool Fill();  // more bytes into the buffer; false at the end
+  int Peek();   // the next byte, or -1 at the end
+  void Skip() { ++pos_; }
+  void EndLine(int c);  // counts a line end; takes the LF of a CRLF
+  void Append(CsvRow& row, std::string& field, const char* from, std::size_t n);
+  void SetProblem(CsvRow& row, std::string_view problem);
+
+  ByteSource& source_;
+  char delimiter_;
+  std::vector<char> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  bool atEnd_ = false;
+  long long line_ = 1;
+  std::size_t rowBytes_ = 0;
+  bool special_[256] = {};
+};
+
+}  // namespace odovant

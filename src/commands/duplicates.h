@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "data/record_file.h"
+#include "data/records.h"
+
+namespace odovant {
+
+// Finds the records about to be imported that equal, byte for byte, a
+// record already in the log, in bounded memory whatever the lengths: a
+// fixed-size filter learnt from the log in one pass lets almost every new
+// record through at once, and the few it cannot rule out are looked up in
+// the log a block at a time.
+class DuplicateFinder {
+ public:
+  // Told of each duplicate found: the line of the imported row and the
+  // number of the first record of the log it equals.
+  using Found = std::function<void(long long line, long long recordNumber)>;
+
+  DuplicateFinder(const RecordFile& log, long long count, Found found);
+
+  // A record about to be imported, from the row starting on `line`.
+  void Check(const MaintenanceRecord& record, long long line);
+  // Looks up what is still waiting; call once after the last Check.
+  void Finish();
+
+  static std::uint64_t Hash(const MaintenanceRecord& record);
+
+ private:
+  struct Candidate {
+    std::uint64_t hash;
+    long long line;
+    MaintenanceRecord record;
+  };
+  static constexpr std::size_t kBlock = 1024;
+
+  bool MayHold(std::uint64_t hash) const;
+  void LookUp();
+
+  const RecordFile& log_;
+  long long count_;
+  Found found_;
+  std::vector<std::uint64_t> bits_;
+  std::uint64_t mask_ = 0;
+  std::vector<Candidate> waiting_;
+};
+
+}  // namespace odovant

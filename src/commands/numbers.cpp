@@ -1,0 +1,269 @@
+#include "commands/numbers.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <system_error>
+
+#include "base/format.h"
+
+namespace odovant {
+namespace {
+
+// The largest magnitude a stored number can hold is just under 2^127.
+constexpr float kStoredLimit = 0x1p127f;
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// Reads a number already shaped as "[-]digits[.digits][e[+-]digits]".
+NumberReading Convert(const std::string& shaped) {
+  NumberReading reading;
+  float value = 0;
+  const char* end = shaped.data() + shaped.size();
+  const auto [ptr, error] = std::from_chars(shaped.data(), end, value, std::chars_format::general);
+  if (error == std::errc::result_out_of_range) {
+    // Too small rounds to zero, as a tiny typed number does; too large fails.
+    if (std::fabs(std::strtod(shaped.c_str(), nullptr)) < 1) return reading;
+    reading.problem = NumberProblem::kTooLarge;
+    return reading;
+  }
+  if (error != std::errc() || ptr != end) {
+    reading.problem = NumberProblem::kNotANumber;
+    return reading;
+  }
+  if (!std::isfinite(value) || std::fabs(value) >= kStoredLimit) {
+    reading.problem = NumberProblem::kTooLarge;
+    return reading;
+  }
+  reading.value = value == 0 ? 0.0f : value;  // no negative zero
+  return reading;
+}
+
+// Appends "digits[.digits]" from text at pos, the decimal mark given; moves
+// pos past them. False when there is no digit at all or a second mark.
+bool TakeDecimal(std::string_view text, std::size_t& pos, char mark, std::string& out) {
+  bool digits = false;
+  bool point = false;
+  for (; pos < text.size(); ++pos) {
+    const char c = text[pos];
+    if (IsDigit(c)) {
+      digits = true;
+      out += c;
+    } else if (c == mark && !point) {
+      point = true;
+      out += '.';
+    } else {
+      break;
+    }
+  }
+  return digits;
+}
+
+const std::string_view kAmountPattern = "########################################";
+const std::string_view kCentsPattern = "#######################################.##";
+
+std::string Unpadded(std::string text) {
+  const std::size_t start = text.find_first_not_of(' ');
+  return start == std::string::npos ? text : text.substr(start);
+}
+
+// A currency symbol or a three-letter code at the start of text; its length.
+std::size_t CurrencyAt(std::string_view text) {
+  static constexpr std::string_view kSymbols[] = {"US$",    "$",      "\u20AC", "\u00A3", "\u00A5",
+                                                  "\u20A9", "\u20B9", "\u20BD", "\u20BA", "\u20AA",
+                                                  "\u00A2", "\u20A3", "\u20B1"};
+  for (const std::string_view symbol : kSymbols) {
+    if (text.substr(0, symbol.size()) == symbol) return symbol.size();
+  }
+  if (text.size() >= 3) {
+    bool letters = true;
+    for (std::size_t i = 0; i < 3; ++i) letters = letters && text[i] >= 'A' && text[i] <= 'Z';
+    if (letters && (text.size() == 3 || !(text[3] >= 'A' && text[3] <= 'Z'))) return 3;
+  }
+  return 0;
+}
+
+// A blank or a no-break space (plain or narrow) at the start of text; its
+// length.
+std::size_t SpaceAt(std::string_view text) {
+  if (!text.empty() && text[0] == ' ') return 1;
+  if (text.substr(0, 2) == "\u00A0") return 2;
+  if (text.substr(0, 3) == "\u202F") return 3;
+  return 0;
+}
+
+std::string_view TrimSpaces(std::string_view text) {
+  for (;;) {
+    if (const std::size_t n = SpaceAt(text)) {
+      text.remove_prefix(n);
+    } else if (!text.empty() && text[0] == '\t') {
+      text.remove_prefix(1);
+    } else {
+      break;
+    }
+  }
+  for (;;) {
+    if (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+      text.remove_suffix(1);
+    } else if (text.size() >= 2 && text.substr(text.size() - 2) == "\u00A0") {
+      text.remove_suffix(2);
+    } else if (text.size() >= 3 && text.substr(text.size() - 3) == "\u202F") {
+      text.remove_suffix(3);
+    } else {
+      break;
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+void AppendPlainNumber(float value, std::string& out) {
+  char digits[64];
+  // A stored number is below 2^127 (39 digits); the fixed form of the
+  // smallest ones takes more than 64 characters and needs the long way.
+  const auto result = std::to_chars(digits, digits + sizeof digits, value == 0 ? 0.0f : value,
+                                    std::chars_format::fixed);
+  if (result.ec == std::errc()) {
+    out.append(digits, result.ptr);
+    return;
+  }
+  char longer[256];
+  const auto again = std::to_chars(longer, longer + sizeof longer, value, std::chars_format::fixed);
+  out.append(longer, again.ptr);
+}
+
+std::string PlainDecimal(float value) {
+  std::string out;
+  AppendPlainNumber(value, out);
+  return out;
+}
+
+NumberReading ReadPlainNumber(std::string_view text, bool decimalComma) {
+  text = TrimBlanks(text);
+  if (text.empty()) return {};
+  std::string shaped;
+  std::size_t pos = 0;
+  if (text[pos] == '+' || text[pos] == '-') {
+    if (text[pos] == '-') shaped += '-';
+    ++pos;
+  }
+  NumberReading bad;
+  bad.problem = NumberProblem::kNotANumber;
+  if (!TakeDecimal(text, pos, decimalComma ? ',' : '.', shaped)) return bad;
+  if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+    shaped += 'e';
+    ++pos;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) shaped += text[pos++];
+    const std::size_t start = pos;
+    while (pos < text.size() && IsDigit(text[pos])) shaped += text[pos++];
+    if (pos == start) return bad;
+  }
+  if (pos != text.size()) return bad;
+  return Convert(shaped);
+}
+
+NumberReading ReadAmount(std::string_view text, bool decimalComma) {
+  NumberReading bad;
+  bad.problem = NumberProblem::kNotANumber;
+  text = TrimSpaces(text);
+  if (text.empty()) return {};
+
+  // One sign, before or after a leading symbol ("-$5", "$-5").
+  bool minus = false;
+  bool hasSign = false;
+  const auto takeSign = [&] {
+    if (hasSign || text.empty() || (text[0] != '-' && text[0] != '+')) return;
+    minus = text[0] == '-';
+    hasSign = true;
+    text.remove_prefix(1);
+  };
+  takeSign();
+  bool currency = false;
+  if (const std::size_t n = CurrencyAt(text)) {
+    currency = true;
+    text = TrimSpaces(text.substr(n));
+    takeSign();
+  }
+  // A symbol or code after the number.
+  if (!currency) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (IsDigit(text[i]) || text[i] == '.' || text[i] == ',' || SpaceAt(text.substr(i)) ||
+          text[i] == '\'') {
+        continue;
+      }
+      const std::string_view tail = text.substr(i);
+      if (CurrencyAt(tail) == tail.size()) {
+        text = TrimSpaces(text.substr(0, i));
+        currency = true;
+      }
+      break;
+    }
+  }
+
+  const char mark = decimalComma ? ',' : '.';
+  const char group = decimalComma ? '.' : ',';
+  std::string shaped = minus ? "-" : "";
+  std::size_t pos = 0;
+  int groupDigits = -1;  // digits since the last separator; -1 before any
+  int leadDigits = 0;
+  bool any = false;
+  while (pos < text.size()) {
+    const char c = text[pos];
+    if (IsDigit(c)) {
+      shaped += c;
+      any = true;
+      if (groupDigits >= 0) {
+        ++groupDigits;
+      } else {
+        ++leadDigits;
+      }
+      ++pos;
+      continue;
+    }
+    std::size_t separator = 0;
+    if (c == group || c == '\'') {
+      separator = 1;
+    } else {
+      separator = SpaceAt(text.substr(pos));
+    }
+    if (separator == 0) break;
+    // Each separator follows a whole group: 1 to 3 digits first, then 3.
+    if ((groupDigits < 0 && (leadDigits < 1 || leadDigits > 3)) ||
+        (groupDigits >= 0 && groupDigits != 3)) {
+      return bad;
+    }
+    groupDigits = 0;
+    pos += separator;
+  }
+  if (groupDigits >= 0 && groupDigits != 3) return bad;
+  if (pos < text.size() && text[pos] == mark) {
+    shaped += '.';
+    ++pos;
+    while (pos < text.size() && IsDigit(text[pos])) {
+      shaped += text[pos++];
+      any = true;
+    }
+  }
+  if (!any || pos != text.size()) return bad;
+  return Convert(shaped);
+}
+
+std::string WholeNumber(float value) {
+  return Unpadded(FormatNumber(kAmountPattern, value));
+}
+
+std::string TwoDecimals(float value) {
+  return Unpadded(FormatNumber(kCentsPattern, value));
+}
+
+}  // namespace odovant

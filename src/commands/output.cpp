@@ -1,0 +1,165 @@
+#include "commands/output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/file_error.h"
+
+namespace odovant {
+namespace {
+
+// The temporary file being written, removed by an ending signal so that an
+// interrupted command leaves nothing behind. One at a time: a command
+// writes one output.
+char gTemporary[PATH_MAX] = {};
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+struct sigaction gPrevious[sizeof kEndingSignals / sizeof kEndingSignals[0]];
+
+extern "C" void RemoveTemporaryAndDie(int signal) {
+  if (gTemporary[0] != '\0') ::unlink(gTemporary);
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+void GuardTemporary(const std::string& path) {
+  if (path.size() >= sizeof gTemporary) return;
+  std::memcpy(gTemporary, path.c_str(), path.size() + 1);
+  struct sigaction action {};
+  action.sa_handler = RemoveTemporaryAndDie;
+  sigemptyset(&action.sa_mask);
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    ::sigaction(kEndingSignals[i], &action, &gPrevious[i]);
+  }
+}
+
+void UnguardTemporary() {
+  if (gTemporary[0] == '\0') return;
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+    ::sigaction(kEndingSignals[i], &gPrevious[i], nullptr);
+  }
+  gTemporary[0] = '\0';
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+mode_t CreationMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+void Output::Flush() {
+  if (buffer_.empty()) return;
+  Emit(buffer_);
+  buffer_.clear();
+}
+
+void WriteAll(int fd, std::string_view bytes, const std::string& name) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EPIPE) throw BrokenPipe{};
+    if (n <= 0) throw FileError(name, FileOp::kWrite, n < 0 ? errno : ENOSPC);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+OutputFile::OutputFile(std::string path) : name_(std::move(path)) {
+  if (name_ == "-" || name_ == "/dev/stdout") {
+    name_ = "standard output";
+    fd_ = STDOUT_FILENO;
+    return;
+  }
+  struct stat info {};
+  const bool exists = ::stat(name_.c_str(), &info) == 0;
+  if (exists && !S_ISREG(info.st_mode)) {
+    if (S_ISDIR(info.st_mode)) throw FileError(name_, FileOp::kOpen, EISDIR);
+    fd_ = ::open(name_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0) throw FileError(name_, FileOp::kOpen, errno);
+    ownsFd_ = true;
+    return;
+  }
+  target_ = name_;
+  if (exists) {
+    // Through a symbolic link: replace the file it points to.
+    char resolved[PATH_MAX];
+    if (::realpath(name_.c_str(), resolved) != nullptr) target_ = resolved;
+  }
+  std::string pattern = DirectoryOf(target_) + "/." + BaseNameOf(target_) + ".XXXXXX";
+  fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd_ < 0) throw FileError(name_, FileOp::kOpen, errno);
+  ownsFd_ = true;
+  temporary_ = pattern;
+  GuardTemporary(temporary_);
+  if (exists) {
+    // The replacement is the same file to its owner: the same permissions
+    // and, where allowed, the same owner.
+    if (::fchown(fd_, info.st_uid, info.st_gid) != 0) {
+      // Only the owner's own files, or root, can be given away.
+    }
+    ::fchmod(fd_, info.st_mode & 07777);
+  } else {
+    ::fchmod(fd_, CreationMode());
+  }
+}
+
+OutputFile::~OutputFile() {
+  if (!committed_) Discard();
+}
+
+void OutputFile::Emit(std::string_view bytes) {
+  WriteAll(fd_, bytes, name_);
+}
+
+void OutputFile::Commit() {
+  Flush();
+  if (!temporary_.empty()) {
+    if (::fsync(fd_) != 0) throw FileError(name_, FileOp::kWrite, errno);
+    if (::close(fd_) != 0) {
+      fd_ = -1;
+      throw FileError(name_, FileOp::kWrite, errno);
+    }
+    fd_ = -1;
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+      throw FileError(name_, FileOp::kWrite, errno);
+    }
+    UnguardTemporary();
+    temporary_.clear();
+  } else if (ownsFd_) {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) throw FileError(name_, FileOp::kWrite, errno);
+  }
+  committed_ = true;
+}
+
+void OutputFile::Discard() noexcept {
+  if (ownsFd_ && fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) {
+    ::unlink(temporary_.c_str());
+    UnguardTemporary();
+    temporary_.clear();
+  }
+}
+
+}  // namespace odovant

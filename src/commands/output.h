@@ -1,0 +1,88 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace odovant {
+
+// Raised when the reader of a pipe has gone away (`odovant export 1 | head`):
+// the command ends quietly.
+struct BrokenPipe {};
+
+// Where a command writes what it makes. Text is gathered in a buffer and
+// handed on in large pieces.
+class Output {
+ public:
+  Output() = default;
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+  virtual ~Output() = default;
+
+  // The text not yet handed on: append to it, then call Written().
+  std::string& Buffer() { return buffer_; }
+  void Written() {
+    if (buffer_.size() >= kFlushSize) Flush();
+  }
+  void Write(std::string_view text) {
+    buffer_ += text;
+    Written();
+  }
+  void Flush();
+
+ protected:
+  // Hands on bytes; a failure raises FileError, a closed pipe BrokenPipe.
+  virtual void Emit(std::string_view bytes) = 0;
+
+ private:
+  static constexpr std::size_t kFlushSize = 64 * 1024;
+  std::string buffer_;
+};
+
+// An output kept in memory (for tests).
+class StringOutput final : public Output {
+ public:
+  const std::string& Text() {
+    Flush();
+    return text_;
+  }
+
+ private:
+  void Emit(std::string_view bytes) override { text_ += bytes; }
+  std::string text_;
+};
+
+// A command's output file. "-" (and /dev/stdout) is standard output. A
+// regular file, or one that does not exist yet, is written to a temporary
+// file beside it and renamed over it by Commit(), so no half-written file is
+// ever left: without Commit() (a failure, an interruption) the old file
+// stays as it was. A new file gets the permissions the umask allows; a
+// replaced one keeps its own (and a symbolic link stays a link: the file it
+// points to is replaced). An existing file that is not regular (a FIFO, a
+// device) is written directly.
+class OutputFile final : public Output {
+ public:
+  explicit OutputFile(std::string path);
+  ~OutputFile() override;
+
+  // Writes out the rest and puts the file in place.
+  void Commit();
+  // How the file is named in messages.
+  const std::string& Name() const { return name_; }
+
+ private:
+  void Emit(std::string_view bytes) override;
+  void Discard() noexcept;
+
+  std::string name_;
+  std::string target_;     // the file renamed onto
+  std::string temporary_;  // empty when written directly
+  int fd_ = -1;
+  bool ownsFd_ = false;
+  bool committed_ = false;
+};
+
+// Writes all of bytes to a file descriptor. A failure raises FileError
+// naming `name`; a closed pipe raises BrokenPipe.
+void WriteAll(int fd, std::string_view bytes, const std::string& name);
+
+}  // namespace odovant

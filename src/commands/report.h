@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+#include "data/record_file.h"
+#include "data/records.h"
+
+namespace odovant {
+
+// What the service-history report is made from: one vehicle's name, sheet
+// and log, and the day it is made.
+struct ReportVehicle {
+  int number = 1;                           // 1 to 5
+  std::string name = std::string(33, ' ');  // as stored (code page 437)
+  VehicleSheet sheet;
+  const RecordFile* log = nullptr;  // open, with at least one record
+  long long recordCount = 0;
+  std::string today;  // "03-15-2026", as the screens show the date
+};
+
+// The chart is drawn from at most this many points per series.
+inline constexpr long long kReportChartPoints = 2000;
+
+// Writes the report, one self-contained HTML document, through `write` a
+// piece at a time: the head (name, identification, purchase and sale), the
+// figures (next service due, money spent, miles since purchase, cumulative
+// cost per mile), the chart, the service history and the cost analysis.
+// The log is read three times, a bounded run of records at a time, so the
+// memory used does not grow with its length. A failing read raises
+// FileError; whatever was written by then is incomplete.
+void WriteServiceReport(const ReportVehicle& vehicle,
+                        const std::function<void(std::string_view)>& write);
+
+class Vehicle;
+
+// What the report is made from, for an opened vehicle with a log.
+ReportVehicle ReportVehicleOf(const Vehicle& vehicle, std::string today);
+
+struct ReportRequest {
+  int slot = 1;
+  std::string output = "-";  // "-": standard output
+  std::string today;         // the report's date; empty: today's
+};
+
+// `odovant report`: the report of one vehicle, written to the output file
+// (a temporary file beside it, renamed once complete). A vehicle without
+// records is told on err and gives status 1, with no output file made; a
+// failing file operation raises FileError, and the output file is then
+// not made either. No data file is created.
+int RunReport(const ReportRequest& request, std::ostream& err);
+
+}  // namespace odovant

@@ -1,0 +1,65 @@
+#include "commands/duplicates.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "support/test_support.h"
+
+namespace odovant {
+namespace {
+
+MaintenanceRecord Numbered(int n) {
+  MaintenanceRecord record;
+  record.SetNumber(MaintenanceRecord::kMileage, static_cast<float>(n));
+  record.SetText(MaintenanceRecord::kDescription, "Service " + std::to_string(n), Justify::kLeft);
+  return record;
+}
+
+TEST(DuplicateFinder, FindsExactlyTheRecordsAlreadyInTheLog) {
+  testing::TempDir dir;
+  // A log of 5,000 records in which record 100 appears again as 4,100.
+  RecordBytes log;
+  for (int n = 1; n <= 5000; ++n) {
+    const auto bytes = Numbered(n == 4100 ? 100 : n).Bytes();
+    log.insert(log.end(), bytes.begin(), bytes.end());
+  }
+  testing::WriteFileBytes("Car1File.001", log);
+  RecordFile file;
+  file.Open("Car1File.001", MaintenanceRecord::kLength);
+
+  std::map<long long, long long> found;
+  DuplicateFinder finder(file, file.Count(), [&](long long line, long long number) {
+    EXPECT_TRUE(found.emplace(line, number).second) << "line " << line << " told twice";
+  });
+  // 3,000 rows that are in the log (more than one block of look-ups), among
+  // 3,000 that are not, and one that differs from a record by one byte.
+  std::map<long long, long long> expected;
+  long long line = 1;
+  for (int n = 1; n <= 3000; ++n) {
+    ++line;
+    finder.Check(Numbered(n), line);
+    expected[line] = n;
+    ++line;
+    finder.Check(Numbered(10000 + n), line);
+  }
+  MaintenanceRecord almost = Numbered(7);
+  almost.SetText(MaintenanceRecord::kDoc2Type, "x", Justify::kLeft);
+  finder.Check(almost, ++line);
+  finder.Finish();
+  EXPECT_EQ(found, expected);  // record 100 is found as 100, its first place
+}
+
+TEST(DuplicateFinder, AnEmptyLogHoldsNothing) {
+  testing::TempDir dir;
+  RecordFile file;
+  file.Open("Car1File.001", MaintenanceRecord::kLength);
+  int found = 0;
+  DuplicateFinder finder(file, 0, [&](long long, long long) { ++found; });
+  finder.Check(MaintenanceRecord(), 2);
+  finder.Finish();
+  EXPECT_EQ(found, 0);
+}
+
+}  // namespace
+}  // namespace odovant

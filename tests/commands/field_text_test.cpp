@@ -1,0 +1,80 @@
+#include "commands/field_text.h"
+
+#include <gtest/gtest.h>
+
+namespace odovant {
+namespace {
+
+TEST(FieldText, DropsThePaddingOnTheWritersSideOnly) {
+  using J = Justify;
+  const struct {
+    std::string_view stored;
+    Justify justify;
+    std::string_view text;
+  } cases[] = {
+      {"Oil change    ", J::kLeft, "Oil change"},
+      {"  Oil change  ", J::kLeft, "  Oil change"},
+      {"  1/5/91", J::kRight, "1/5/91"},
+      {"1/5/91  ", J::kRight, "1/5/91  "},  // as the correction stores a date
+      {"      ", J::kLeft, ""},
+      {std::string_view("\0\0\0\0", 4), J::kLeft, ""},
+      {std::string_view("\0\0\0\0", 4), J::kRight, ""},
+      {std::string_view("ab\0cd\0\0", 7), J::kLeft, "ab cd"},
+      {std::string_view("\0\0ab", 4), J::kLeft, "  ab"},
+      {"Citro\x89n", J::kLeft, "Citro\u00EBn"},
+      {"\x01\x7F\xFF", J::kLeft, "\u263A\u2302\u00A0"},  // no byte yields a control character
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FieldText(c.stored, c.justify), c.text);
+  }
+  EXPECT_EQ(DisplayName("Ford Escort" + std::string(22, ' ')), "Ford Escort");
+  EXPECT_EQ(DisplayName(std::string(33, '\0')), "");
+}
+
+TEST(ReadFieldText, ConvertsChecksAndMeasuresWithoutThePadding) {
+  using J = Justify;
+  const IncomingText fits = ReadFieldText("Citro\u00EBn   ", 7, J::kLeft);
+  EXPECT_FALSE(fits.failure);
+  EXPECT_FALSE(fits.tooLong);
+  EXPECT_EQ(fits.cp437, "Citro\x89n");
+
+  EXPECT_TRUE(ReadFieldText("Citroens", 7, J::kLeft).tooLong);
+  EXPECT_FALSE(ReadFieldText("   1/5/91", 8, J::kRight).tooLong);
+  EXPECT_TRUE(ReadFieldText("1/5/91   ", 8, J::kRight).tooLong);
+
+  const IncomingText noGlyph = ReadFieldText("ab\u4E2D", 10, J::kLeft);
+  ASSERT_TRUE(noGlyph.failure);
+  EXPECT_EQ(noGlyph.failure->kind, Cp437Failure::Kind::kNoGlyph);
+  EXPECT_EQ(noGlyph.failure->codePoint, U'\u4E2D');
+  EXPECT_EQ(noGlyph.failure->offset, 2u);
+
+  const IncomingText control = ReadFieldText("a\tb", 10, J::kLeft);
+  ASSERT_TRUE(control.failure);
+  EXPECT_EQ(control.failure->codePoint, U'\t');
+
+  const IncomingText malformed = ReadFieldText("ab\xC3(", 10, J::kLeft);
+  ASSERT_TRUE(malformed.failure);
+  EXPECT_EQ(malformed.failure->kind, Cp437Failure::Kind::kMalformed);
+  EXPECT_EQ(malformed.failure->offset, 2u);
+}
+
+TEST(Cp437Text, EveryCodeGoesOutAndComesBack) {
+  for (int code = 1; code < 256; ++code) {
+    const std::string stored(1, static_cast<char>(code));
+    const std::string text = FieldText(stored, Justify::kLeft);
+    if (code == ' ') {
+      EXPECT_EQ(text, "");
+      continue;
+    }
+    std::string back;
+    EXPECT_FALSE(AppendUtf8AsCp437(text, back)) << code;
+    EXPECT_EQ(back, stored) << code;
+    EXPECT_FALSE(FindMalformedUtf8(text)) << code;
+  }
+  EXPECT_EQ(FindMalformedUtf8("plain ascii and more than eight bytes \xE2\x82"), 38u);
+  EXPECT_EQ(FindMalformedUtf8("\xC0\x80"), 0u);      // an overlong zero
+  EXPECT_EQ(FindMalformedUtf8("\xED\xA0\x80"), 0u);  // a surrogate
+}
+
+}  // namespace
+}  // namespace odovant

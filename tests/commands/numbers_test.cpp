@@ -1,0 +1,173 @@
+#include "commands/numbers.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
+
+namespace odovant {
+namespace {
+
+TEST(PlainDecimal, ShortestFixedFormThatReadsBack) {
+  const struct {
+    float value;
+    const char* text;
+  } cases[] = {
+      {19.95f, "19.95"},
+      {45678, "45678"},
+      {100000, "100000"},
+      {46000.5f, "46000.5"},
+      {0.5f, "0.5"},
+      {0, "0"},
+      {-0.0f, "0"},
+      {-3, "-3"},
+      {0.1f, "0.1"},
+      {1e10f, "10000000000"},
+      {12345.678f, "12345.678"},
+      {0x1p126f, "85070591730234615865843651857942052864"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PlainDecimal(c.value), c.text) << c.value;
+}
+
+TEST(PlainDecimal, EveryStorableValueReadsBackExactly) {
+  // Bit patterns drawn over the whole storable range, both signs, subnormals
+  // apart (the record stores them as zero).
+  std::mt19937 generator(20261222);
+  std::uniform_int_distribution<std::uint32_t> bits(0x00800000u, 0x7EFFFFFFu);
+  for (int i = 0; i < 20000; ++i) {
+    float value = std::bit_cast<float>(bits(generator));
+    if (i % 2) value = -value;
+    const std::string text = PlainDecimal(value);
+    EXPECT_EQ(text.find_first_of("eE+"), std::string::npos) << text;
+    const NumberReading back = ReadPlainNumber(text, false);
+    ASSERT_FALSE(back.problem) << text;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(back.value), std::bit_cast<std::uint32_t>(value))
+        << text;
+  }
+}
+
+TEST(ReadPlainNumber, Forms) {
+  const struct {
+    const char* text;
+    bool decimalComma;
+    float value;
+  } good[] = {
+      {"19.95", false, 19.95f}, {"  45678 ", false, 45678},
+      {"", false, 0},           {"   ", false, 0},
+      {"-3", false, -3},        {"+7", false, 7},
+      {".5", false, 0.5f},      {"5.", false, 5},
+      {"1.5e3", false, 1500},   {"2E-1", false, 0.2f},
+      {"19,95", true, 19.95f},  {"-0", false, 0},
+      {"1e-50", false, 0},      {"0.000000000000000000000000000000000000000000000001", false, 0},
+  };
+  for (const auto& c : good) {
+    const NumberReading reading = ReadPlainNumber(c.text, c.decimalComma);
+    EXPECT_FALSE(reading.problem) << c.text;
+    EXPECT_EQ(reading.value, c.value) << c.text;
+    if (c.value == 0) {
+      EXPECT_FALSE(std::signbit(reading.value)) << c.text << ": a negative zero";
+    }
+  }
+  const struct {
+    const char* text;
+    bool decimalComma;
+    NumberProblem problem;
+  } bad[] = {
+      {"12a", false, NumberProblem::kNotANumber},
+      {"1,234", false, NumberProblem::kNotANumber},
+      {"19.95", true, NumberProblem::kNotANumber},
+      {"$5", false, NumberProblem::kNotANumber},
+      {"1 2", false, NumberProblem::kNotANumber},
+      {"1.2.3", false, NumberProblem::kNotANumber},
+      {"--1", false, NumberProblem::kNotANumber},
+      {"e5", false, NumberProblem::kNotANumber},
+      {"1e", false, NumberProblem::kNotANumber},
+      {"inf", false, NumberProblem::kNotANumber},
+      {"nan", false, NumberProblem::kNotANumber},
+      {"0x10", false, NumberProblem::kNotANumber},
+      {".", false, NumberProblem::kNotANumber},
+      {"-", false, NumberProblem::kNotANumber},
+      {"1e39", false, NumberProblem::kTooLarge},
+      {"170141183460469231731687303715884105728", false, NumberProblem::kTooLarge},  // 2^127
+  };
+  for (const auto& c : bad) {
+    const NumberReading reading = ReadPlainNumber(c.text, c.decimalComma);
+    ASSERT_TRUE(reading.problem) << c.text;
+    EXPECT_EQ(*reading.problem, c.problem) << c.text;
+  }
+}
+
+TEST(ReadPlainNumber, RoundsOnceToTheNearestSingle) {
+  // Just above the midpoint between 1 and the next single: the nearest
+  // single is the upper one. Going through a double first would land on the
+  // midpoint itself and then round to even, down to 1.
+  const NumberReading reading = ReadPlainNumber("1.000000059604644775390625000001", false);
+  EXPECT_EQ(reading.value, std::nextafter(1.0f, 2.0f));
+  EXPECT_EQ(ReadPlainNumber("1.000000059604644775390625", false).value, 1.0f);  // tie: even
+}
+
+TEST(ReadAmount, SymbolsAndThousandsSeparators) {
+  const struct {
+    const char* text;
+    bool decimalComma;
+    float value;
+  } good[] = {
+      {"$1,234.50", false, 1234.5f},
+      {"1234.50", false, 1234.5f},
+      {"1.234,50", true, 1234.5f},
+      {"1 234,50", true, 1234.5f},
+      {"\u20AC 12,00", true, 12},
+      {"12.00 EUR", false, 12},
+      {"-$5", false, -5},
+      {"$-5", false, -5},
+      {"1,234,567", false, 1234567},
+      {"  $0.50 ", false, 0.5f},
+      {"", false, 0},
+      {"\u00A3999", false, 999},
+      {"1\u00A0234.5", false, 1234.5f},
+      {"1'234.5", false, 1234.5f},
+  };
+  for (const auto& c : good) {
+    const NumberReading reading = ReadAmount(c.text, c.decimalComma);
+    EXPECT_FALSE(reading.problem) << c.text;
+    EXPECT_EQ(reading.value, c.value) << c.text;
+  }
+  const struct {
+    const char* text;
+    bool decimalComma;
+  } bad[] = {
+      {"1,23.5", false},   {"12,34", false},     {"1,2345", false},  {",123", false},
+      {"1.234,50", false}, {"$", false},         {"5$5", false},     {"1e5", false},
+      {"--5", false},      {"12 apples", false}, {"1.2345,5", true},
+  };
+  for (const auto& c : bad) {
+    EXPECT_TRUE(ReadAmount(c.text, c.decimalComma).problem) << c.text;
+  }
+}
+
+TEST(RoundedNumbers, WholeAndTwoDecimalsHalvesAwayFromZero) {
+  const struct {
+    float value;
+    const char* whole;
+    const char* cents;
+  } cases[] = {
+      {46000.5f, "46001", "46000.50"},
+      {-46000.5f, "-46001", "-46000.50"},
+      {0.5f, "1", "0.50"},
+      {19.95f, "20", "19.95"},
+      {0.125f, "0", "0.13"},
+      {0, "0", "0.00"},
+      {-0.001f, "0", "0.00"},
+      {45678, "45678", "45678.00"},
+      {1e30f, "1000000015047466219876688855040", "1000000015047466219876688855040.00"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WholeNumber(c.value), c.whole) << c.value;
+    EXPECT_EQ(TwoDecimals(c.value), c.cents) << c.value;
+  }
+}
+
+}  // namespace
+}  // namespace odovant

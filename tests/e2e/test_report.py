@@ -1,0 +1,164 @@
+"""`odovant report` on the real program: the HTML file it writes is
+rendered in headless Chromium and printed to PDF, and pdftotext must find
+on the pages the vehicle's name, the mileages and the cost-per-mile figures
+that the cost analysis screen shows for the same files; the first page is
+turned into an image with pdftoppm (kept in e2e-artifacts/ beside the test
+run). The errors leave no output file and create no data file."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import odovantfiles as files  # noqa: E402
+
+PROGRAM = None
+
+NAME = "Citro\u00ebn 2CV <Spécial>"
+# A description as long as its field: the report shows it whole.
+LONG = "Brakes \"front\" & rear, discs skimmed, pads renewed"
+RECORDS = [
+    (12500, "1/5/91", "Oil change & filter", "Garage Lef\u00e8vre", "Paris", 20.5, "123", "Invoice"),
+    (14000, "2/20/91", LONG,
+     "Citro\u00ebn Ville", "Lyon", 245.5, "A77", "Receipt"),
+    (15000, "3/1/91", "Tyres", "Pneus Plus", "Arras", 310, "", ""),
+    (18250, "6/12/91", "Timing belt", "Garage Lef\u00e8vre", "Paris", 412.75, "9001", "Bill"),
+]
+
+
+def chromium():
+    return shutil.which("chromium") or shutil.which("chromium-browser")
+
+
+def chromium_flags(profile):
+    flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+             "--disable-background-networking", "--disable-component-update", "--disable-sync",
+             "--user-data-dir=" + profile]
+    if os.geteuid() == 0:
+        flags.append("--no-sandbox")
+    return flags
+
+
+class Report(unittest.TestCase):
+
+    def setUp(self):
+        holder = tempfile.TemporaryDirectory()
+        self.addCleanup(holder.cleanup)
+        self.holder = holder.name
+        self.directory = os.path.join(self.holder, "data")
+        os.mkdir(self.directory)
+        log = b"".join(files.entry_record(m, d, desc, dealer, loc, cost, doc, kind)
+                       for m, d, desc, dealer, loc, cost, doc, kind in RECORDS)
+        self.data = {files.SETTINGS: files.COLOUR_SET, files.NAMES: files.name_record("") +
+                     files.name_record(NAME), files.log_name(2): log,
+                     files.sheet_name(2): files.sheet_record(
+                         make="Citro\u00ebn", year="89", model="2CV Special", vin="VF7AZKA00KA123456",
+                         interval=3000, purchase_mileage=10000, purchase_cost=5995,
+                         dealer="Garage Lef\u00e8vre", purchase_date="03/01/89")}
+        files.write_files(self.directory, self.data)
+
+    def report(self, *arguments):
+        return subprocess.run([PROGRAM, "-C", self.directory, "report"] + list(arguments),
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+
+    def screen_figures(self):
+        """The cost analysis screen's rows for vehicle 2, on piped input:
+        (mileage, cost per mile) as shown."""
+        answers = ["", "2", "2", "n", "y"]  # ends at its print question
+        result = subprocess.run([PROGRAM], cwd=self.directory, capture_output=True, timeout=60,
+                                input="".join(a + "\n" for a in answers).encode())
+        rows = result.stdout.decode("utf-8").split("\n")
+        figures = []
+        for line in rows[4:]:
+            if line.startswith("Print hardcopy"):
+                break
+            if line.startswith("\u2500"):
+                continue
+            figures.append((line[8:20].strip(), line[67:76].strip()))
+        self.assertEqual(len(figures), len(RECORDS), "\n".join(rows))
+        return figures
+
+    def test_report_prints_from_chromium_with_the_screens_figures(self):
+        browser = chromium()
+        self.assertIsNotNone(browser, "chromium is needed (Debian: chromium)")
+        output = os.path.join(self.holder, "history.html")
+        result = self.report("2", "--output", output)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, b"")
+        # Nothing else made, nothing changed.
+        self.assertEqual(sorted(os.listdir(self.holder)), ["data", "history.html"])
+        self.assertEqual(files.read_files(self.directory), self.data)
+
+        pdf = os.path.join(self.holder, "history.pdf")
+        printed = subprocess.run(
+            [browser] + chromium_flags(os.path.join(self.holder, "profile")) +
+            ["--no-pdf-header-footer", "--print-to-pdf=" + pdf, "file://" + output],
+            stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        self.assertTrue(os.path.exists(pdf), printed.stderr.decode("utf-8", "replace")[-2000:])
+        text = subprocess.run(["pdftotext", "-raw", pdf, "-"], capture_output=True,
+                              timeout=60).stdout.decode("utf-8")
+        self.assertIn(NAME, text)
+        self.assertIn("VF7AZKA00KA123456", text)
+        self.assertEqual(len(LONG), 50)
+        self.assertIn(LONG, " ".join(text.split()))
+        for mileage, per_mile in self.screen_figures():
+            self.assertIn(mileage, text)
+            self.assertIn(per_mile, text)
+        self.assertIn("21,000 miles", text)  # the next service due
+
+        artifacts = os.path.join(os.getcwd(), "e2e-artifacts")
+        os.makedirs(artifacts, exist_ok=True)
+        first_page = os.path.join(artifacts, "report-page")
+        subprocess.run(["pdftoppm", "-png", "-r", "80", "-f", "1", "-l", "1", "-singlefile", pdf,
+                        first_page], check=True, timeout=60)
+        with open(first_page + ".png", "rb") as handle:
+            self.assertEqual(handle.read(8), b"\x89PNG\r\n\x1a\n")
+        # Black on white, and not blank.
+        page = subprocess.run(["pdftoppm", "-gray", "-r", "30", "-f", "1", "-l", "1", pdf],
+                              capture_output=True, timeout=60).stdout
+        pixels = page[page.index(b"255\n") + 4:]
+        self.assertGreater(sum(1 for p in pixels if p < 100), 500)
+        self.assertGreater(sum(1 for p in pixels if p > 250), len(pixels) // 2)
+
+    def test_errors_leave_no_output_file_and_create_no_data_file(self):
+        output = os.path.join(self.holder, "history.html")
+        # A vehicle without records, and with no files at all.
+        result = self.report("3", "--output", output)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr.decode(),
+                         "odovant report: vehicle 3 has no records: there is no Car3File.001\n")
+        files.write_files(self.directory, {files.log_name(4): b""})
+        result = self.report("4", "-o", output)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("Car4File.001 is empty", result.stderr.decode())
+        self.assertEqual(sorted(os.listdir(self.holder)), ["data"])
+        self.assertEqual(sorted(os.listdir(self.directory)),
+                         sorted(list(self.data) + [files.log_name(4)]))
+
+        # A sheet that cannot be read: an existing output file stays as it was.
+        with open(output, "w") as handle:
+            handle.write("before")
+        os.remove(os.path.join(self.directory, files.sheet_name(2)))
+        os.mkdir(os.path.join(self.directory, files.sheet_name(2)))
+        result = self.report("2", "--output", output)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr.decode(),
+                         "odovant report: cannot open \"Veh2Stat.001\": Is a directory\n")
+        with open(output) as handle:
+            self.assertEqual(handle.read(), "before")
+        self.assertEqual(sorted(os.listdir(self.holder)), ["data", "history.html"])
+
+    def test_standard_output_is_the_default(self):
+        result = self.report("2")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        html = result.stdout.decode("utf-8")
+        self.assertTrue(html.startswith("<!DOCTYPE html>"))
+        self.assertIn("<h1>Citro\u00ebn 2CV &lt;Spécial&gt;</h1>", html)
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
