@@ -326,7 +326,8 @@ void TerminalRenderer::Put(Pen& pen, std::uint8_t glyph, std::string& out) const
 }
 
 void TerminalRenderer::DrawRowPass(int row, const Row& want, int eraseFrom, const Cell& erase,
-                                   Pen& pen, std::string& out) const {
+                                   Pen& pen, std::string& out, const Cell* counted,
+                                   int* countedBytes) const {
   const auto r = static_cast<std::size_t>(row);
   const int line = rowOffset_ + row;
   const auto at = [&](int col) { return colOffset_ + col; };
@@ -440,10 +441,12 @@ void TerminalRenderer::DrawRowPass(int row, const Row& want, int eraseFrom, cons
                                                       ? MoveLength(pen, line, at(nextAfterRowErase))
                                                       : 0)
                        : static_cast<std::size_t>(-1);
+      const std::size_t mark = out.size();
       if (blanks <= ech && blanks <= rowErase) {
         for (int c = col; c <= last; ++c) Put(pen, ' ', out);
         erased(col, last, face);
         col = last + 1;
+        if (counted != nullptr && face == *counted) *countedBytes += static_cast<int>(run);
         continue;
       }
       if (rowErase < ech) {
@@ -452,6 +455,9 @@ void TerminalRenderer::DrawRowPass(int row, const Row& want, int eraseFrom, cons
       } else {
         AppendCounted(run, 'X', out);
         erased(col, last, face);
+      }
+      if (counted != nullptr && face == *counted) {
+        *countedBytes += static_cast<int>(out.size() - mark);
       }
       col = last + 1;
       break;  // the cursor stayed behind
@@ -508,16 +514,18 @@ void TerminalRenderer::DrawRow(int row, std::string& out) {
   if (!tryErasing) {
     DrawRowPass(row, want, 0, Cell{}, pen_, out);
   } else {
-    const std::size_t candidates = 1 + faces;
+    // The plain pass first: erasing first can only gain what it spends on
+    // the blanks of the faces tried.
     Pen pens[3] = {pen_, pen_, pen_};
+    scratch_[0].clear();
+    int spent = 0;
+    DrawRowPass(row, want, 0, Cell{}, pens[0], scratch_[0], &blanks[0].first, &spent);
+    constexpr int kLeastGain = 6;  // about an erasure and a move
+    const std::size_t candidates = spent >= kLeastGain ? 1 + faces : 1;
     std::size_t best = 0;
-    for (std::size_t i = 0; i < candidates; ++i) {
+    for (std::size_t i = 1; i < candidates; ++i) {
       scratch_[i].clear();
-      if (i == 0) {
-        DrawRowPass(row, want, 0, Cell{}, pens[i], scratch_[i]);
-      } else {
-        DrawRowPass(row, want, first, blanks[i - 1].first, pens[i], scratch_[i]);
-      }
+      DrawRowPass(row, want, first, blanks[i - 1].first, pens[i], scratch_[i]);
       if (scratch_[i].size() < scratch_[best].size()) best = i;
     }
     out += scratch_[best];
@@ -774,11 +782,13 @@ void TerminalRenderer::Render(const CellGrid& cells, int cursorRow, int cursorCo
   constexpr int kErasingWorthTrying = 2 * kScreenCols;
   if (changedRows > 1 && blanksToDraw >= kErasingWorthTrying && MayErase(firstChanged)) {
     TerminalRenderer erased = *this;
-    std::string erasedOut;
-    erased.DrawErased(firstChanged, toDraw, erasedOut);
     std::string plainOut;
     DrawChanges(toDraw, plainOut);
-    if (erasedOut.size() < plainOut.size()) {
+    // Moving rows that scrolled, say, may have left little to gain.
+    constexpr std::size_t kLeastToGain = kScreenCols;
+    std::string erasedOut;
+    if (plainOut.size() > kLeastToGain) erased.DrawErased(firstChanged, toDraw, erasedOut);
+    if (!erasedOut.empty() && erasedOut.size() < plainOut.size()) {
       *this = std::move(erased);
       out += erasedOut;
     } else {

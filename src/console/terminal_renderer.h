@@ -104,8 +104,10 @@ class TerminalRenderer {
   void DrawRow(int row, std::string& out);
   // Draws the cells of a row that do not show their faces yet; with
   // eraseFrom, first erases the row from that column on in the face erase.
+  // Adds to countedBytes what it spends on blanks of the face counted.
   void DrawRowPass(int row, const Row& want, int eraseFrom, const Cell& erase, Pen& pen,
-                   std::string& out) const;
+                   std::string& out, const Cell* counted = nullptr,
+                   int* countedBytes = nullptr) const;
 
   // The shortest move of the cursor to row, col (window coordinates).
   void MoveTo(Pen& pen, int row, int col, std::string& out) const;
