@@ -28,7 +28,7 @@ Each least stream is replayed through pyte from the screen before the step
 and must give exactly the screen after it (every glyph, colour, blink and
 the cursor): the figures are proved, not estimated.
 
-Usage: least_bytes.py [--program build/odovant] [--json out.json]
+Usage: least_bytes.py [--program build/odovant] [--json out.json] [--show] [--without-ed]
 
 Needs Python 3 with pyte (Debian's python3-pyte).
 """
@@ -47,6 +47,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 
 ROWS, COLS = 25, 80
+# Whether the least may erase the display (ED); --without-ed leaves it out.
+ERASE_DISPLAY = True
 ANSI_FROM_CGA = [0, 4, 2, 6, 1, 5, 3, 7]
 
 
@@ -175,7 +177,7 @@ def least_stream(before, after, cursor, attrs, target_cursor):
     # the rows still to come were erased to (by ED), or None.
     start = {}
     relax(start, (cursor, attrs, None), 0, None, "")
-    for f in screen_faces:
+    for f in screen_faces if ERASE_DISPLAY else []:
         relax(start, (cursor, f, f), len(sgr(attrs, f)) + 4,
               (0, (cursor, attrs, None)), sgr(attrs, f) + "\x1b[2J")
     layers = [start]
@@ -341,7 +343,7 @@ def row_states(r, base, want, entries, layer_index):
                 erase = "\x1b[K" if end == COLS else csi_count(end - c + 1, "X")
                 text = sgr(attrs, f) + erase
                 add(c, f, (f, end), erased, plan.cost + len(text), here, text)
-            if erased is None and r < ROWS:
+            if ERASE_DISPLAY and erased is None and r < ROWS:
                 # To the end of the display: the rows below are erased too.
                 text = sgr(attrs, f) + "\x1b[J"
                 add(c, f, (f, COLS), f, plan.cost + len(text), here, text)
@@ -494,7 +496,11 @@ def main():
     parser.add_argument("--program", default=os.path.join(HERE, "..", "build", "odovant"))
     parser.add_argument("--json", help="also write the figures to this file")
     parser.add_argument("--show", action="store_true", help="print both streams of every step")
+    parser.add_argument("--without-ed", action="store_true",
+                        help="the least without erasing the display (ED)")
     args = parser.parse_args()
+    global ERASE_DISPLAY
+    ERASE_DISPLAY = not args.without_ed
     program = os.path.abspath(args.program)
     if not os.access(program, os.X_OK):
         sys.exit("no program at %s (build it first, or give --program)" % program)

@@ -86,8 +86,8 @@ double PlainSeconds(const Screen& screen) {
 
 void Report(benchmark::State& state, std::size_t bytes, double seconds, const Screen& screen) {
   state.counters["bytes"] = static_cast<double>(bytes);
-  const double perIteration = seconds / static_cast<double>(std::max<benchmark::IterationCount>(
-                                            state.iterations(), 1));
+  const double perIteration =
+      seconds / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
   state.counters["x_plain"] = perIteration / PlainSeconds(screen);
 }
 
