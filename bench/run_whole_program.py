@@ -170,6 +170,17 @@ def median_ratio(ours, theirs):
     return statistics.median(x / y for x, y in zip(ours, theirs))
 
 
+def side_by_side(runs, ours, theirs, names):
+    """Times ours() and theirs() in turn, runs times each: the medians in ms
+    under names, and the median of the run-by-run ratios."""
+    a, b = [], []
+    for _ in range(runs):
+        a.append(ours())
+        b.append(theirs())
+    return {names[0]: 1e3 * statistics.median(a), names[1]: 1e3 * statistics.median(b),
+            "ratio": median_ratio(a, b), "runs": runs}
+
+
 def measure_startup(program, runs):
     less = shutil.which("less")
     if not less:
@@ -179,15 +190,11 @@ def measure_startup(program, runs):
         page = os.path.join(directory, "page.txt")
         with open(page, "w") as f:
             f.write("Odovant start-up reference\n" * 10)
-        ours, theirs = [], []
-        for _ in range(runs):
-            ours.append(first_screen_seconds([program], directory,
-                                             b"Press ENTER to continue..."))
-            theirs.append(first_screen_seconds([less, page], directory,
-                                               b"Odovant start-up reference"))
-        return {"odovant_ms": 1e3 * statistics.median(ours),
-                "less_ms": 1e3 * statistics.median(theirs),
-                "ratio": median_ratio(ours, theirs), "runs": runs}
+        return side_by_side(
+            runs,
+            lambda: first_screen_seconds([program], directory, b"Press ENTER to continue..."),
+            lambda: first_screen_seconds([less, page], directory, b"Odovant start-up reference"),
+            ("odovant_ms", "less_ms"))
     finally:
         shutil.rmtree(directory, ignore_errors=True)
 
@@ -258,15 +265,13 @@ def measure_no_data(program, runs):
     try:
         with open(os.path.join(directory, "Car2File.001"), "wb"):
             pass
-        notice, page = [], []
-        for _ in range(runs):
-            notice.append(chooser_answer_seconds(ptyharness, program, directory, "2",
-                                                 b"No data entered for"))
-            page.append(chooser_answer_seconds(ptyharness, program, directory, "1",
-                                               b"ENTER for more..."))
-        return {"notice_ms": 1e3 * statistics.median(notice),
-                "page_ms": 1e3 * statistics.median(page),
-                "ratio": median_ratio(notice, page), "runs": runs}
+        return side_by_side(
+            runs,
+            lambda: chooser_answer_seconds(ptyharness, program, directory, "2",
+                                           b"No data entered for"),
+            lambda: chooser_answer_seconds(ptyharness, program, directory, "1",
+                                           b"ENTER for more..."),
+            ("notice_ms", "page_ms"))
     finally:
         shutil.rmtree(directory, ignore_errors=True)
 

@@ -58,8 +58,6 @@ struct TerminalState {
   volatile std::sig_atomic_t finished = 0;
   volatile std::sig_atomic_t resized = 0;
   volatile std::sig_atomic_t redraw = 0;
-  // A write of the screen is under way.
-  volatile std::sig_atomic_t writing = 0;
   // The self-pipe that wakes the key loop's poll.
   int wakeRead = -1;
   int wakeWrite = -1;
@@ -221,9 +219,6 @@ void RestoreTerminal(Restore how = Restore::kDrain) {
   const int savedErrno = errno;
   char text[160];
   std::size_t length = 0;
-  // A signal may have cut a sequence short: CAN ends it, so that the restore
-  // is read from its start.
-  if (how == Restore::kUrgent && state.writing) text[length++] = '\x18';
   const auto send = [&] {
     if (how == Restore::kUrgent) {
       WriteWithin(state.outFd, text, length, kUrgentMilliseconds);
@@ -438,7 +433,6 @@ TerminalBackend::TerminalBackend(Charset charset)
     state.finished = 0;
     state.resized = 0;
     state.redraw = 0;
-    state.writing = 0;
     state.wakeRead = wake[0];
     state.wakeWrite = wake[1];
     InstallHandlers();
@@ -583,12 +577,10 @@ void TerminalBackend::Draw(bool typing) {
 
 void TerminalBackend::Flush() {
   if (out_.empty()) return;
-  // While suspended the terminal belongs to the shell.
-  if (state.active) {
-    state.writing = 1;
-    WriteAll(outFd_, out_.data(), out_.size());
-    state.writing = 0;
-  }
+  // While suspended the terminal belongs to the shell. A signal that cuts
+  // this write short leaves at most a sequence begun: the ESC that starts
+  // the restore ends it.
+  if (state.active) WriteAll(outFd_, out_.data(), out_.size());
   out_.clear();
 }
 
