@@ -1,9 +1,44 @@
 #include "commands/csv.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace odovant {
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighs = 0x8080808080808080u;
+
+// High bits where a byte of the word is c: the word xor-ed with c has a
+// zero byte there, which the subtraction finds. Bytes above a match may be
+// marked too, but the lowest mark is exact.
+std::uint64_t Marks(std::uint64_t word, char c) {
+  const std::uint64_t x = word ^ (static_cast<unsigned char>(c) * kOnes);
+  return (x - kOnes) & ~x & kHighs;
+}
+
+// The bytes at the start of text[0..n) before the first of a, b, c and d,
+// eight at a time.
+std::size_t Before(const char* text, std::size_t n, char a, char b, char c, char d) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text + i, 8);
+    const std::uint64_t marks = Marks(word, a) | Marks(word, b) | Marks(word, c) | Marks(word, d);
+    if (marks != 0) {
+      if constexpr (std::endian::native == std::endian::little) {
+        return i + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+      }
+      break;
+    }
+  }
+  while (i < n && text[i] != a && text[i] != b && text[i] != c && text[i] != d) ++i;
+  return i;
+}
+
+}  // namespace
 
 std::size_t StringSource::Read(char* into, std::size_t size) {
   const std::size_t n = std::min(size, text_.size());
@@ -12,27 +47,32 @@ std::size_t StringSource::Read(char* into, std::size_t size) {
   return n;
 }
 
+bool NeedsQuotes(std::string_view text) {
+  if (text.empty()) return false;
+  if (text.front() == ' ' || text.back() == ' ') return true;
+  return Before(text.data(), text.size(), ',', '"', '\n', '\r') < text.size();
+}
+
 void AppendCsvField(std::string_view text, std::string& out) {
-  bool quote = !text.empty() && (text.front() == ' ' || text.back() == ' ');
-  for (std::size_t i = 0; i < text.size() && !quote; ++i) {
-    const char c = text[i];
-    quote = c == ',' || c == '"' || c == '\n' || c == '\r';
-  }
-  if (!quote) {
+  if (!NeedsQuotes(text)) {
     out += text;
     return;
   }
   out += '"';
-  for (const char c : text) {
-    if (c == '"') out += '"';
-    out += c;
+  // Runs up to each quote go in whole; a quote is doubled.
+  for (;;) {
+    const std::size_t quoteAt = text.find('"');
+    if (quoteAt == std::string_view::npos) break;
+    out.append(text.data(), quoteAt + 1);
+    out += '"';
+    text.remove_prefix(quoteAt + 1);
   }
+  out += text;
   out += '"';
 }
 
 CsvReader::CsvReader(ByteSource& source, char delimiter)
     : source_(source), delimiter_(delimiter), buffer_(64 * 1024) {
-  for (const char c : {delimiter, '"', '\r', '\n'}) special_[static_cast<unsigned char>(c)] = true;
   // A byte order mark is no part of the first field.
   while (end_ < 3 && Fill()) {
   }
@@ -118,8 +158,7 @@ bool CsvReader::Next(CsvRow& row) {
           }
           // Copy up to the next quote or line end in one go.
           const char* from = buffer_.data() + pos_;
-          std::size_t n = 0;
-          while (pos_ + n < end_ && from[n] != '"' && from[n] != '\n' && from[n] != '\r') ++n;
+          const std::size_t n = Before(from, end_ - pos_, '"', '\n', '\r', '"');
           if (n > 0) {
             Append(row, field, from, n);
             pos_ += n;
@@ -151,8 +190,7 @@ bool CsvReader::Next(CsvRow& row) {
       for (;;) {
         if (pos_ == end_ && !Fill()) break;
         const char* from = buffer_.data() + pos_;
-        std::size_t n = 0;
-        while (pos_ + n < end_ && !special_[static_cast<unsigned char>(from[n])]) ++n;
+        const std::size_t n = Before(from, end_ - pos_, delimiter_, '"', '\r', '\n');
         if (n > 0) {
           Append(row, field, from, n);
           pos_ += n;

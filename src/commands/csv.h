@@ -24,6 +24,10 @@ class StringSource final : public ByteSource {
   std::string_view text_;
 };
 
+// Whether a field must be quoted: it holds a comma, a quote or a line end,
+// or begins or ends with a blank.
+bool NeedsQuotes(std::string_view text);
+
 // Appends one field of a row: quoted (RFC 4180) when it holds a comma, a
 // quote or a line end, or begins or ends with a blank, so that readers that
 // trim fields keep the blanks too.
@@ -82,7 +86,6 @@ class CsvReader {
   bool atEnd_ = false;
   long long line_ = 1;
   std::size_t rowBytes_ = 0;
-  bool special_[256] = {};
 };
 
 }  // namespace odovant

@@ -1,7 +1,9 @@
 #include "commands/dates.h"
 
 #include <array>
-#include <ctime>
+#include <string>
+
+#include "base/local_date.h"
 
 namespace odovant {
 namespace {
@@ -124,10 +126,8 @@ std::string StoredDate(const CalendarDate& date) {
 }
 
 int CurrentYear() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  if (localtime_r(&now, &local) == nullptr) return 1970;
-  return local.tm_year + 1900;
+  // "MM-DD-YYYY".
+  return std::stoi(LocalDate().substr(6));
 }
 
 }  // namespace odovant

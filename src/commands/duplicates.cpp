@@ -1,6 +1,8 @@
 #include "commands/duplicates.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "data/record_stream.h"
@@ -32,18 +34,20 @@ std::uint64_t DuplicateFinder::Hash(const MaintenanceRecord& record) {
   return Mix(h);
 }
 
-DuplicateFinder::DuplicateFinder(const RecordFile& log, long long count, Found found)
-    : log_(log), count_(count), found_(std::move(found)) {
+DuplicateFinder::DuplicateFinder(const RecordFile& log, long long count, Found found, Fetch fetch)
+    : log_(log), count_(count), found_(std::move(found)), fetch_(std::move(fetch)) {
   if (count_ <= 0) return;
   // About 16 bits a record, from 64 Kib up to 8 Mib (1 MiB).
   std::uint64_t bits = 1 << 16;
   while (bits < static_cast<std::uint64_t>(count_) * 16 && bits < (1u << 23)) bits <<= 1;
   bits_.assign(bits / 64, 0);
   mask_ = bits - 1;
+  hashes_.emplace();
   RecordStream stream(log_, count_, RecordStream::Order::kOldestFirst,
                       RecordStream::kLongRunLength);
   while (stream.Next()) {
     const std::uint64_t h = Hash(stream.Record());
+    hashes_->Append(&h, sizeof h);
     const std::uint64_t step = (h >> 32) | 1;
     for (int k = 0; k < kProbes; ++k) {
       const std::uint64_t bit = (h + k * step) & mask_;
@@ -62,10 +66,10 @@ bool DuplicateFinder::MayHold(std::uint64_t h) const {
   return true;
 }
 
-void DuplicateFinder::Check(const MaintenanceRecord& record, long long line) {
+void DuplicateFinder::Check(const MaintenanceRecord& record, long long line, long long index) {
   const std::uint64_t h = Hash(record);
   if (!MayHold(h)) return;
-  waiting_.push_back({h, line, record});
+  waiting_.push_back({h, line, index});
   if (waiting_.size() == kBlock) LookUp();
 }
 
@@ -74,21 +78,41 @@ void DuplicateFinder::Finish() {
 }
 
 void DuplicateFinder::LookUp() {
-  std::vector<std::size_t> byHash(waiting_.size());
-  for (std::size_t i = 0; i < byHash.size(); ++i) byHash[i] = i;
-  std::sort(byHash.begin(), byHash.end(),
-            [&](std::size_t a, std::size_t b) { return waiting_[a].hash < waiting_[b].hash; });
+  // An open-addressing table from hash to the first waiting record with it;
+  // the others of the same hash are chained behind it.
+  constexpr std::uint32_t kNone = UINT32_MAX;
+  std::size_t slots = 1;
+  while (slots < 2 * waiting_.size()) slots <<= 1;
+  std::vector<std::uint32_t> table(slots, kNone);
+  std::vector<std::uint32_t> next(waiting_.size(), kNone);
+  const auto slotOf = [&](std::uint64_t h) {
+    std::size_t slot = static_cast<std::size_t>(h) & (slots - 1);
+    while (table[slot] != kNone && waiting_[table[slot]].hash != h) slot = (slot + 1) & (slots - 1);
+    return slot;
+  };
+  for (std::size_t i = waiting_.size(); i-- > 0;) {
+    const std::size_t slot = slotOf(waiting_[i].hash);
+    next[i] = table[slot];
+    table[slot] = static_cast<std::uint32_t>(i);
+  }
+
   std::vector<long long> first(waiting_.size(), 0);
-  RecordStream stream(log_, count_, RecordStream::Order::kOldestFirst,
-                      RecordStream::kLongRunLength);
-  while (stream.Next()) {
-    const std::uint64_t h = Hash(stream.Record());
-    auto it = std::lower_bound(
-        byHash.begin(), byHash.end(), h,
-        [&](std::size_t i, std::uint64_t value) { return waiting_[i].hash < value; });
-    for (; it != byHash.end() && waiting_[*it].hash == h; ++it) {
-      if (first[*it] == 0 && waiting_[*it].record == stream.Record()) {
-        first[*it] = stream.Number();
+  std::vector<std::uint64_t> chunk(8192);
+  for (long long start = 0; start < count_; start += static_cast<long long>(chunk.size())) {
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<long long>(count_ - start, chunk.size()));
+    hashes_->ReadAt(static_cast<std::uint64_t>(start) * sizeof(std::uint64_t), chunk.data(),
+                    n * sizeof(std::uint64_t));
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint32_t head = table[slotOf(chunk[i])];
+      if (head == kNone) continue;
+      // The same hash: the bytes decide.
+      const long long number = start + static_cast<long long>(i) + 1;
+      std::optional<MaintenanceRecord> inLog;
+      for (std::uint32_t at = head; at != kNone; at = next[at]) {
+        if (first[at] != 0) continue;
+        if (!inLog) inLog.emplace(log_.Read(number));
+        if (fetch_(waiting_[at].index) == *inLog) first[at] = number;
       }
     }
   }

@@ -1,6 +1,8 @@
 #include "commands/export.h"
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <ostream>
 
 #include "base/file_error.h"
@@ -21,6 +23,46 @@ void AppendInteger(long long value, std::string& out) {
   out.append(digits, end);
 }
 
+// The usual text, printable ASCII without quotes, in one pass: appended as
+// a CSV field (in quotes where it holds a comma or has a blank at an end).
+// False, with nothing appended, for any other text.
+bool AppendPlainAsciiField(std::string_view stored, Justify justify, std::string& out) {
+  const auto padding = [](char c) { return c == ' ' || c == '\0'; };
+  if (justify == Justify::kLeft) {
+    while (!stored.empty() && padding(stored.back())) stored.remove_suffix(1);
+  } else {
+    while (!stored.empty() && padding(stored.front())) stored.remove_prefix(1);
+  }
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  std::uint64_t odd = 0;    // high bits: a byte below 0x20, at or above 0x7F, or a quote
+  std::uint64_t comma = 0;  // high bits: a comma
+  std::size_t i = 0;
+  for (; i + 8 <= stored.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, stored.data() + i, 8);
+    const std::uint64_t quote = word ^ ('"' * kOnes);
+    const std::uint64_t commas = word ^ (',' * kOnes);
+    odd |= ((word - 0x20 * kOnes) | word | (word + 0x01 * kOnes)) & kHighs;
+    odd |= (quote - kOnes) & ~quote & kHighs;
+    comma |= (commas - kOnes) & ~commas & kHighs;
+  }
+  bool plain = odd == 0;
+  bool hasComma = comma != 0;
+  for (; i < stored.size(); ++i) {
+    const auto c = static_cast<unsigned char>(stored[i]);
+    plain = plain && c >= 0x20 && c < 0x7F && c != '"';
+    hasComma = hasComma || c == ',';
+  }
+  if (!plain) return false;
+  const bool quote =
+      hasComma || (!stored.empty() && (stored.front() == ' ' || stored.back() == ' '));
+  if (quote) out += '"';
+  out += stored;
+  if (quote) out += '"';
+  return true;
+}
+
 // Walks the log oldest first, a long run of records at a time.
 template <typename Each>
 void ForEachRecord(const Vehicle& vehicle, long long count, Each each) {
@@ -32,24 +74,39 @@ void ForEachRecord(const Vehicle& vehicle, long long count, Each each) {
 
 }  // namespace
 
+void AppendCsvRow(long long number, const MaintenanceRecord& record, std::string& out) {
+  AppendInteger(number, out);
+  for (const FieldSpec& field : kLogFields) {
+    out += ',';
+    if (!field.IsText()) {
+      AppendPlainNumber(record.Number(field.number), out);
+      continue;
+    }
+    std::string_view stored = record.View(field.text);
+    if (AppendPlainAsciiField(stored, field.justify, out)) continue;
+    // The text goes straight into the row; quotes are put around it after.
+    const std::size_t start = out.size();
+    AppendFieldText(stored, field.justify, out);
+    const std::string_view text(out.data() + start, out.size() - start);
+    if (!NeedsQuotes(text)) continue;
+    if (text.find('"') == std::string_view::npos) {
+      out.insert(start, 1, '"');
+      out += '"';
+    } else {
+      const std::string copy(text);
+      out.resize(start);
+      AppendCsvField(copy, out);
+    }
+  }
+  out += '\n';
+}
+
 void WriteCsv(const Vehicle& vehicle, Output& out) {
   std::string& buffer = out.Buffer();
   buffer += kCsvHeader;
   buffer += '\n';
-  std::string text;
   ForEachRecord(vehicle, vehicle.Count(), [&](long long number, const MaintenanceRecord& record) {
-    AppendInteger(number, buffer);
-    for (const FieldSpec& field : kLogFields) {
-      buffer += ',';
-      if (field.IsText()) {
-        text.clear();
-        AppendFieldText(record.View(field.text), field.justify, text);
-        AppendCsvField(text, buffer);
-      } else {
-        AppendPlainNumber(record.Number(field.number), buffer);
-      }
-    }
-    buffer += '\n';
+    AppendCsvRow(number, record, buffer);
     out.Written();
   });
 }
@@ -127,6 +184,7 @@ void WriteJson(const Vehicle& vehicle, Output& out) {
 }
 
 int RunExport(const ExportRequest& request, std::ostream& err) {
+  RefuseDataFileAsOutput(request.output);
   const Vehicle vehicle = OpenVehicle(request.slot);
   if (request.format == ExportFormat::kLubeLogger) {
     // Every date is checked before anything is written: a failing export

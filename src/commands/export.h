@@ -30,6 +30,9 @@ inline constexpr std::string_view kCsvHeader =
 // raises FileError.
 int RunExport(const ExportRequest& request, std::ostream& err);
 
+// One record as a row of Odovant's own CSV, with its line end.
+void AppendCsvRow(long long number, const MaintenanceRecord& record, std::string& out);
+
 // The records of a vehicle in each format (for tests and benchmarks).
 void WriteCsv(const Vehicle& vehicle, Output& out);
 void WriteJson(const Vehicle& vehicle, Output& out);

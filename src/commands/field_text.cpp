@@ -30,14 +30,24 @@ std::string DisplayName(std::string_view storedName) {
 
 IncomingText ReadFieldText(std::string_view utf8, std::size_t width, Justify justify) {
   IncomingText text;
+  ReadFieldText(utf8, width, justify, text);
+  return text;
+}
+
+void ReadFieldText(std::string_view utf8, std::size_t width, Justify justify, IncomingText& into) {
+  std::size_t dropped = 0;
   if (justify == Justify::kLeft) {
     while (!utf8.empty() && utf8.back() == ' ') utf8.remove_suffix(1);
   } else {
-    while (!utf8.empty() && utf8.front() == ' ') utf8.remove_prefix(1);
+    while (!utf8.empty() && utf8.front() == ' ') {
+      utf8.remove_prefix(1);
+      ++dropped;
+    }
   }
-  text.failure = AppendUtf8AsCp437(utf8, text.cp437);
-  text.tooLong = !text.failure && text.cp437.size() > width;
-  return text;
+  into.cp437.clear();
+  into.failure = AppendUtf8AsCp437(utf8, into.cp437);
+  if (into.failure) into.failure->offset += dropped;  // counted in the text as given
+  into.tooLong = !into.failure && into.cp437.size() > width;
 }
 
 }  // namespace odovant

@@ -25,9 +25,11 @@ std::string DisplayName(std::string_view storedName);
 // its blanks on the padding side dropped (they would only be padding).
 struct IncomingText {
   std::string cp437;
-  std::optional<Cp437Failure> failure;  // no code page 437 form
+  std::optional<Cp437Failure> failure;  // no code page 437 form (offset in the text as given)
   bool tooLong = false;                 // longer than the field
 };
 IncomingText ReadFieldText(std::string_view utf8, std::size_t width, Justify justify);
+// The same into `into`, whose room is used again.
+void ReadFieldText(std::string_view utf8, std::size_t width, Justify justify, IncomingText& into);
 
 }  // namespace odovant

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <ostream>
@@ -13,6 +14,7 @@
 #include "base/file_name.h"
 #include "commands/duplicates.h"
 #include "commands/input.h"
+#include "commands/spool.h"
 #include "commands/vehicle.h"
 
 namespace odovant {
@@ -20,68 +22,33 @@ namespace {
 
 constexpr std::size_t kRunRecords = 64 * 1024 / MaintenanceRecord::kLength;
 
-// The checked records wait in a temporary file of the data directory (or,
-// where that takes no file, of $TMPDIR): one pass over the input, which may
-// be standard input, and the append then copies them. The file has no name
-// from the start, so nothing is left behind whatever ends the run.
-class Spool {
+// The checked records wait in a spool: one pass over the input, which may
+// be standard input; the search for rows already in the log reads them back
+// from it, and the append copies them.
+class RecordSpool {
  public:
-  Spool() {
-    fd_ = ::open(".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd_ < 0) fd_ = Named(".");
-    if (fd_ < 0) {
-      const char* tmp = std::getenv("TMPDIR");
-      fd_ = ::open(tmp && *tmp ? tmp : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-      if (fd_ < 0) fd_ = Named(tmp && *tmp ? tmp : "/tmp");
-    }
-    if (fd_ < 0) throw FileError("a temporary file", FileOp::kOpen, errno);
-  }
-  ~Spool() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Spool(const Spool&) = delete;
-  Spool& operator=(const Spool&) = delete;
-
   void Add(const MaintenanceRecord& record) {
-    const auto& bytes = record.Raw();
-    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
-    if (buffer_.size() >= kRunRecords * MaintenanceRecord::kLength) Flush();
+    spool_.Append(record.Raw().data(), MaintenanceRecord::kLength);
   }
-  void Flush() {
-    std::size_t done = 0;
-    while (done < buffer_.size()) {
-      const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw FileError("a temporary file", FileOp::kWrite, n < 0 ? errno : ENOSPC);
-      done += static_cast<std::size_t>(n);
-    }
-    buffer_.clear();
+  void Flush() { spool_.Flush(); }
+  // Record `index` (from 0) of those added.
+  MaintenanceRecord One(long long index) const {
+    std::array<std::uint8_t, MaintenanceRecord::kLength> bytes;
+    spool_.ReadAt(Offset(index), bytes.data(), bytes.size());
+    return MaintenanceRecord(bytes.data());
   }
-  // Records first..first+count-1 (from 0) of what was added.
+  // Records first..first+count-1 (from 0).
   RecordBytes Run(long long first, long long count) const {
     RecordBytes bytes(static_cast<std::size_t>(count) * MaintenanceRecord::kLength);
-    const off_t offset = static_cast<off_t>(first) * MaintenanceRecord::kLength;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n =
-          ::pread(fd_, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw FileError("a temporary file", FileOp::kRead, n < 0 ? errno : EIO);
-      done += static_cast<std::size_t>(n);
-    }
+    spool_.ReadAt(Offset(first), bytes.data(), bytes.size());
     return bytes;
   }
 
  private:
-  static int Named(const std::string& directory) {
-    std::string name = directory + "/.odovant-import-XXXXXX";
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd >= 0) ::unlink(name.c_str());
-    return fd;
+  static std::uint64_t Offset(long long index) {
+    return static_cast<std::uint64_t>(index) * MaintenanceRecord::kLength;
   }
-
-  int fd_ = -1;
-  RecordBytes buffer_;
+  Spool spool_;
 };
 
 // Holds back the signals that end a run while the records go in, so that
@@ -161,17 +128,21 @@ std::string Where(long long first, long long count) {
 int Import(const ImportRequest& request, Vehicle& vehicle, InputFile& input, std::ostream& out,
            std::ostream& err) {
   const long long countBefore = vehicle.Count();
-  std::optional<Spool> spool;
-  if (!request.dryRun) spool.emplace();
+  // A dry run keeps the records too: the rows already in the log are found
+  // from them.
+  RecordSpool spool;
 
   long long duplicates = 0;
   std::optional<DuplicateFinder> finder;
   if (!request.allowDuplicates && countBefore > 0) {
-    finder.emplace(vehicle.Log(), countBefore, [&](long long line, long long number) {
-      ++duplicates;
-      err << input.Name() << ':' << line << ": the same as record " << number << " of "
-          << vehicle.Label() << "\n";
-    });
+    finder.emplace(
+        vehicle.Log(), countBefore,
+        [&](long long line, long long number) {
+          ++duplicates;
+          err << input.Name() << ':' << line << ": the same as record " << number << " of "
+              << vehicle.Label() << "\n";
+        },
+        [&](long long index) { return spool.One(index); });
   }
 
   ImportReader reader(input, input.Name(), request.options, err);
@@ -179,9 +150,10 @@ int Import(const ImportRequest& request, Vehicle& vehicle, InputFile& input, std
   long long line = 0;
   long long records = 0;
   while (reader.Next(record, line)) {
+    // Into the spool first: the check may fetch it back at once.
+    spool.Add(record);
+    if (finder) finder->Check(record, line, records);
     ++records;
-    if (finder) finder->Check(record, line);
-    if (spool) spool->Add(record);
   }
   if (finder) finder->Finish();
 
@@ -222,7 +194,7 @@ int Import(const ImportRequest& request, Vehicle& vehicle, InputFile& input, std
     return 0;
   }
 
-  spool->Flush();
+  spool.Flush();
   const HoldEndingSignals hold;
   const bool existed = vehicle.HasLog();
   RecordFile& log = vehicle.LogForAppending();
@@ -232,7 +204,7 @@ int Import(const ImportRequest& request, Vehicle& vehicle, InputFile& input, std
   try {
     for (long long done = 0; done < records; done += static_cast<long long>(kRunRecords)) {
       const long long n = std::min<long long>(static_cast<long long>(kRunRecords), records - done);
-      log.WriteRun(count + 1 + done, spool->Run(done, n));
+      log.WriteRun(count + 1 + done, spool.Run(done, n));
     }
   } catch (const FileError&) {
     Restore(before);

@@ -232,16 +232,20 @@ bool ImportReader::Convert(const CsvRow& row, MaintenanceRecord& record) {
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     const Column& column = columns_[i];
     const std::string_view value = row.Field(i);
-    if (FindMalformedUtf8(value)) {
+    const FieldSpec* field =
+        column.target >= 0 ? &kLogFields[static_cast<std::size_t>(column.target)] : nullptr;
+    // A text's conversion finds bytes that are not UTF-8 by itself.
+    const bool converted =
+        field && field->IsText() && !(lube && field->text.offset == R::kServiceDate.offset);
+    if (!converted && FindMalformedUtf8(value)) {
       Problem(line, column.name, "bytes that are not UTF-8");
       good = false;
       continue;
     }
     if (column.target == kNotesOrTags) notesOrTags = notesOrTags || !Trim(value).empty();
-    if (column.target < 0) continue;
-    const FieldSpec& field = kLogFields[static_cast<std::size_t>(column.target)];
+    if (!field) continue;
 
-    if (!field.IsText()) {
+    if (!field->IsText()) {
       const NumberReading reading = lube ? ReadAmount(value, options_.decimalComma)
                                          : ReadPlainNumber(value, options_.decimalComma);
       if (reading.problem == NumberProblem::kNotANumber) {
@@ -251,19 +255,19 @@ bool ImportReader::Convert(const CsvRow& row, MaintenanceRecord& record) {
         Problem(line, column.name, Quoted(value) + " is too large to store");
         good = false;
       } else {
-        record.SetNumber(field.number, reading.value);
+        record.SetNumber(field->number, reading.value);
       }
       continue;
     }
 
-    if (lube && field.text.offset == R::kServiceDate.offset) {
+    if (lube && field->text.offset == R::kServiceDate.offset) {
       // LubeLogger's dates are read and stored as the screens write dates.
       if (Trim(value).empty()) {
         Problem(line, column.name, "no date");
         good = false;
       } else if (const auto date =
                      ReadForeignDate(value, options_.dateOrder, options_.currentYear)) {
-        record.SetText(field.text, StoredDate(*date), field.justify);
+        record.SetText(field->text, StoredDate(*date), field->justify);
       } else {
         static constexpr const char* kOrders[] = {"month/day/year", "day/month/year",
                                                   "year/month/day"};
@@ -275,7 +279,13 @@ bool ImportReader::Convert(const CsvRow& row, MaintenanceRecord& record) {
       continue;
     }
 
-    IncomingText incoming = ReadFieldText(value, field.text.width, field.justify);
+    IncomingText& incoming = text_;
+    ReadFieldText(value, field->text.width, field->justify, incoming);
+    if (incoming.failure && incoming.failure->kind == Cp437Failure::Kind::kMalformed) {
+      Problem(line, column.name, "bytes that are not UTF-8");
+      good = false;
+      continue;
+    }
     if (incoming.failure) {
       Problem(line, column.name, NoGlyph(value, *incoming.failure));
       good = false;
@@ -285,17 +295,17 @@ bool ImportReader::Convert(const CsvRow& row, MaintenanceRecord& record) {
       if (!options_.cut) {
         Problem(line, column.name,
                 "the text is " + std::to_string(incoming.cp437.size()) +
-                    " characters long, more than the " + std::to_string(field.text.width) +
+                    " characters long, more than the " + std::to_string(field->text.width) +
                     " of the field (--cut cuts it)");
         good = false;
         continue;
       }
-      incoming.cp437.resize(field.text.width);
+      incoming.cp437.resize(field->text.width);
       Report(line, column.name,
-             "cut to " + std::to_string(field.text.width) +
+             "cut to " + std::to_string(field->text.width) +
                  " characters: " + Quoted(Cp437ToUtf8(incoming.cp437), 50));
     }
-    record.SetText(field.text, incoming.cp437, field.justify);
+    record.SetText(field->text, incoming.cp437, field->justify);
   }
   if (good && notesOrTags) ++notesOrTags_;
   return good;

@@ -8,6 +8,7 @@
 
 #include "commands/csv.h"
 #include "commands/dates.h"
+#include "commands/field_text.h"
 #include "data/records.h"
 
 namespace odovant {
@@ -62,6 +63,7 @@ class ImportReader {
   ImportOptions options_;
   std::ostream& out_;
   CsvRow row_;
+  IncomingText text_;  // used again field after field
   std::vector<Column> columns_;
   bool started_ = false;
   bool stopped_ = false;  // no header to go by: nothing more is read

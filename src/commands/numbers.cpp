@@ -48,26 +48,6 @@ NumberReading Convert(const std::string& shaped) {
   return reading;
 }
 
-// Appends "digits[.digits]" from text at pos, the decimal mark given; moves
-// pos past them. False when there is no digit at all or a second mark.
-bool TakeDecimal(std::string_view text, std::size_t& pos, char mark, std::string& out) {
-  bool digits = false;
-  bool point = false;
-  for (; pos < text.size(); ++pos) {
-    const char c = text[pos];
-    if (IsDigit(c)) {
-      digits = true;
-      out += c;
-    } else if (c == mark && !point) {
-      point = true;
-      out += '.';
-    } else {
-      break;
-    }
-  }
-  return digits;
-}
-
 const std::string_view kAmountPattern = "########################################";
 const std::string_view kCentsPattern = "#######################################.##";
 
@@ -129,6 +109,12 @@ std::string_view TrimSpaces(std::string_view text) {
 
 void AppendPlainNumber(float value, std::string& out) {
   char digits[64];
+  // Below 2^24 a whole number is its own shortest form (the usual mileage).
+  if (std::fabs(value) < 0x1p24f && value == std::trunc(value)) {
+    const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<long>(value)).ptr;
+    out.append(digits, end);
+    return;
+  }
   // A stored number is below 2^127 (39 digits); the fixed form of the
   // smallest ones takes more than 64 characters and needs the long way.
   const auto result = std::to_chars(digits, digits + sizeof digits, value == 0 ? 0.0f : value,
@@ -151,24 +137,33 @@ std::string PlainDecimal(float value) {
 NumberReading ReadPlainNumber(std::string_view text, bool decimalComma) {
   text = TrimBlanks(text);
   if (text.empty()) return {};
-  std::string shaped;
-  std::size_t pos = 0;
-  if (text[pos] == '+' || text[pos] == '-') {
-    if (text[pos] == '-') shaped += '-';
-    ++pos;
-  }
   NumberReading bad;
   bad.problem = NumberProblem::kNotANumber;
-  if (!TakeDecimal(text, pos, decimalComma ? ',' : '.', shaped)) return bad;
+  // The form is checked here; the conversion then reads exactly it.
+  std::size_t pos = text[0] == '-' || text[0] == '+' ? 1 : 0;
+  const char mark = decimalComma ? ',' : '.';
+  std::size_t digits = 0;
+  std::size_t markAt = std::string_view::npos;
+  for (; pos < text.size(); ++pos) {
+    if (IsDigit(text[pos])) {
+      ++digits;
+    } else if (text[pos] == mark && markAt == std::string_view::npos) {
+      markAt = pos;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return bad;
   if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
-    shaped += 'e';
     ++pos;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) shaped += text[pos++];
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
     const std::size_t start = pos;
-    while (pos < text.size() && IsDigit(text[pos])) shaped += text[pos++];
+    while (pos < text.size() && IsDigit(text[pos])) ++pos;
     if (pos == start) return bad;
   }
   if (pos != text.size()) return bad;
+  std::string shaped(text.substr(text[0] == '+' ? 1 : 0));
+  if (markAt != std::string_view::npos) shaped[markAt - (text[0] == '+' ? 1 : 0)] = '.';
   return Convert(shaped);
 }
 

@@ -162,4 +162,37 @@ void OutputFile::Discard() noexcept {
   }
 }
 
+FdStreamBuffer::FdStreamBuffer(int fd) : fd_(fd) {
+  setp(buffer_, buffer_ + sizeof buffer_);
+}
+
+FdStreamBuffer::~FdStreamBuffer() {
+  Drain();
+}
+
+bool FdStreamBuffer::Drain() {
+  const std::size_t size = static_cast<std::size_t>(pptr() - pbase());
+  setp(buffer_, buffer_ + sizeof buffer_);
+  if (failed_ || size == 0) return !failed_;
+  try {
+    WriteAll(fd_, std::string_view(buffer_, size), "");
+  } catch (...) {
+    failed_ = true;
+  }
+  return !failed_;
+}
+
+FdStreamBuffer::int_type FdStreamBuffer::overflow(int_type c) {
+  if (!Drain()) return traits_type::eof();
+  if (!traits_type::eq_int_type(c, traits_type::eof())) {
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+  }
+  return traits_type::not_eof(c);
+}
+
+int FdStreamBuffer::sync() {
+  return Drain() ? 0 : -1;
+}
+
 }  // namespace odovant

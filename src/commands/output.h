@@ -1,5 +1,6 @@
 #pragma once
 
+#include <streambuf>
 #include <string>
 #include <string_view>
 
@@ -79,6 +80,26 @@ class OutputFile final : public Output {
   int fd_ = -1;
   bool ownsFd_ = false;
   bool committed_ = false;
+};
+
+// A stream buffer over a file descriptor that writes in large pieces, for a
+// command's messages (a long list of problems costs one write per 64 KiB,
+// not one per line). A closed pipe or a failed write ends its writing
+// quietly; what it held is dropped.
+class FdStreamBuffer final : public std::streambuf {
+ public:
+  explicit FdStreamBuffer(int fd);
+  ~FdStreamBuffer() override;
+
+ protected:
+  int_type overflow(int_type c) override;
+  int sync() override;
+
+ private:
+  bool Drain();
+  int fd_;
+  bool failed_ = false;
+  char buffer_[64 * 1024];
 };
 
 // Writes all of bytes to a file descriptor. A failure raises FileError

@@ -2,6 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
+#include <string_view>
+#include <vector>
+
+#include "base/file_error.h"
 #include "base/file_name.h"
 #include "commands/field_text.h"
 
@@ -10,6 +15,66 @@ namespace odovant {
 bool DataFileExists(const std::string& name) {
   struct stat info {};
   return ::stat(ResolveFileName(name).c_str(), &info) == 0;
+}
+
+namespace {
+
+std::vector<std::string> DataFileNames() {
+  std::vector<std::string> names = {kSettingsFileName, kNamesFileName, kPrinterFileName};
+  for (int slot = 1; slot <= 5; ++slot) {
+    names.push_back(LogFileName(slot));
+    names.push_back(SheetFileName(slot));
+  }
+  return names;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void RefuseDataFileAsOutput(const std::string& path) {
+  if (path == "-" || path == "/dev/stdout") return;
+  const auto refuse = [&](const std::string& name) {
+    throw FileError(path, FileOp::kOpen,
+                    "it is the data file " + name + "; choose another name for the output");
+  };
+  struct stat target {};
+  if (::stat(path.c_str(), &target) == 0) {
+    if (!S_ISREG(target.st_mode)) return;
+    for (const std::string& name : DataFileNames()) {
+      struct stat data {};
+      if (::stat(ResolveFileName(name).c_str(), &data) == 0 && SameFile(target, data)) {
+        refuse(name);
+      }
+    }
+    return;
+  }
+  // A new file in the data directory under a data file's name.
+  const std::size_t slash = path.rfind('/');
+  const std::string directory =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  struct stat there {};
+  struct stat here {};
+  if (::stat(directory.c_str(), &there) != 0 || ::stat(".", &here) != 0 || !SameFile(there, here)) {
+    return;
+  }
+  for (const std::string& name : DataFileNames()) {
+    if (SameIgnoringCase(base, name)) refuse(name);
+  }
 }
 
 Vehicle OpenVehicle(int slot) {

@@ -47,4 +47,10 @@ Vehicle OpenVehicle(int slot);
 // Whether a data file exists (its name matched without regard to case).
 bool DataFileExists(const std::string& name);
 
+// Refuses (raising FileError) an output path that is, or would become, one
+// of the data files of the data directory (the current directory): writing
+// a report or an export there would replace a log, a sheet, the names, the
+// colours or the printer file.
+void RefuseDataFileAsOutput(const std::string& path);
+
 }  // namespace odovant

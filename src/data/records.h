@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -44,11 +46,18 @@ class FixedRecord {
     return std::string_view(reinterpret_cast<const char*>(bytes_.data() + field.offset),
                             field.width);
   }
+  // Stores a text as StoreText does (cut to the width, blank-filled on the
+  // other side), straight into the bytes.
   void SetText(TextField field, std::string_view text, Justify justify) {
-    const std::string stored = StoreText(text, field.width, justify);
-    for (std::size_t i = 0; i < field.width; ++i) {
-      bytes_[field.offset + i] = static_cast<std::uint8_t>(stored[i]);
+    const std::size_t kept = std::min(text.size(), field.width);
+    std::uint8_t* to = bytes_.data() + field.offset;
+    if (justify == Justify::kRight) {
+      std::fill(to, to + field.width - kept, static_cast<std::uint8_t>(' '));
+      to += field.width - kept;
+    } else {
+      std::fill(to + kept, to + field.width, static_cast<std::uint8_t>(' '));
     }
+    if (kept > 0) std::memcpy(to, text.data(), kept);
   }
   float Number(NumberField field) const { return DecodeMbf(bytes_.data() + field.offset); }
   void SetNumber(NumberField field, float value) {

@@ -16,6 +16,7 @@
 #include "commands/list.h"
 #include "commands/output.h"
 #include "commands/report.h"
+#include "commands/vehicle.h"
 #include "program/version.h"
 
 namespace odovant {
@@ -171,9 +172,11 @@ constexpr std::string_view kExportDetails =
     "With --output FILE the output goes to a temporary file beside FILE, renamed over FILE "
     "once complete, so a failure leaves FILE as it was. A new FILE gets the permissions the "
     "umask allows; an existing one keeps its own. An existing FILE that is not a regular file "
-    "(a FIFO, a device) is written directly. A closed pipe ends the command quietly.\n";
+    "(a FIFO, a device) is written directly. FILE may not be one of the data files. A closed "
+    "pipe ends the command quietly.\n";
 
-int RunExportCommand(const Arguments& arguments, CommandIo io) {
+int RunExportCommand(const CommandContext& context) {
+  const Arguments& arguments = context.arguments;
   RequireOperands(arguments, 1, "VEHICLE");
   ExportRequest request;
   request.slot = VehicleOperand(arguments.Operands()[0]);
@@ -187,7 +190,7 @@ int RunExportCommand(const Arguments& arguments, CommandIo io) {
   }
   request.output = OutputOption(arguments);
   request.currentYear = CurrentYear();
-  return RunExport(request, io.err);
+  return RunExport(request, context.io.err);
 }
 
 // ---------------------------------------------------------------------------
@@ -245,7 +248,8 @@ constexpr std::string_view kImportDetails =
     "A dry run says: 2 records would be added to vehicle 1 (Ford Escort) as records 8 to 9. "
     "The import itself says: 2 records added to vehicle 1 (Ford Escort) as records 8 to 9.\n";
 
-int RunImportCommand(const Arguments& arguments, CommandIo io) {
+int RunImportCommand(const CommandContext& context) {
+  const Arguments& arguments = context.arguments;
   const auto& operands = arguments.Operands();
   if (operands.empty()) throw UsageError{"missing VEHICLE and FILE ('-' reads standard input)"};
   ImportRequest request;
@@ -286,7 +290,7 @@ int RunImportCommand(const Arguments& arguments, CommandIo io) {
   options.currentYear = CurrentYear();
   request.dryRun = arguments.Has("dry-run");
   request.allowDuplicates = arguments.Has("allow-duplicates");
-  return RunImport(request, io.out, io.err);
+  return RunImport(request, context.io.out, context.io.err);
 }
 
 // ---------------------------------------------------------------------------
@@ -297,9 +301,9 @@ constexpr std::string_view kListDetails =
     "mileage of the latest record (the one with the highest number; '-' when there is none). "
     "Creates no file.\n";
 
-int RunListCommand(const Arguments& arguments, CommandIo io) {
-  RequireOperands(arguments, 0, "");
-  return RunList(io.out);
+int RunListCommand(const CommandContext& context) {
+  RequireOperands(context.arguments, 0, "");
+  return RunList(context.io.out);
 }
 
 // ---------------------------------------------------------------------------
@@ -327,12 +331,14 @@ constexpr std::string_view kReportDetails =
     "file is created. With --output FILE the report goes to a temporary file beside FILE, "
     "renamed over FILE once complete.\n";
 
-int RunReportCommand(const Arguments& arguments, CommandIo io) {
+int RunReportCommand(const CommandContext& context) {
+  const Arguments& arguments = context.arguments;
   RequireOperands(arguments, 1, "VEHICLE");
   ReportRequest request;
   request.slot = VehicleOperand(arguments.Operands()[0]);
   request.output = OutputOption(arguments);
-  return RunReport(request, io.err);
+  RefuseDataFileAsOutput(request.output);
+  return RunReport(request, context.io.err);
 }
 
 // ---------------------------------------------------------------------------
@@ -592,7 +598,7 @@ int Fail(std::ostream& err, const CommandSpec* command, const UsageError& error)
 
 }  // namespace
 
-int RunCommandLine(int argc, char** argv, int (*runScreens)(std::string_view printerCommand),
+int RunCommandLine(int argc, char** argv, int (*runScreens)(const Arguments& program),
                    CommandIo io) {
   Arguments program;
   try {
@@ -649,9 +655,9 @@ int RunCommandLine(int argc, char** argv, int (*runScreens)(std::string_view pri
     return 2;
   }
 
-  if (!command) return runScreens(program.Value("printer"));
+  if (!command) return runScreens(program);
   try {
-    return command->run(arguments, io);
+    return command->run(CommandContext{arguments, program, io});
   } catch (const UsageError& error) {
     return Fail(io.err, command, error);
   } catch (const FileError& error) {

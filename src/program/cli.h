@@ -37,10 +37,19 @@ struct UsageError {
   std::string message;
 };
 
-// What a command's handler gets besides its arguments.
+// Where a command's messages go.
 struct CommandIo {
   std::ostream& out;
   std::ostream& err;
+};
+
+// What a command's handler gets: its own arguments, the program's options
+// (those before the command; a program-wide option added to
+// kProgramOptions is read from here) and its streams.
+struct CommandContext {
+  const Arguments& arguments;
+  const Arguments& program;
+  CommandIo io;
 };
 
 // One command: its usage, its options and its handler. A handler checks
@@ -52,7 +61,7 @@ struct CommandSpec {
   std::string_view summary;  // one line in the program's help
   std::span<const OptionSpec> options;
   std::string_view details;  // the rest of "odovant COMMAND --help"
-  int (*run)(const Arguments& arguments, CommandIo io);
+  int (*run)(const CommandContext& context);
 };
 
 // Every command, in the order the help lists them.
@@ -63,10 +72,9 @@ std::string ProgramHelp();
 std::string CommandHelp(const CommandSpec& command);
 
 // Parses the command line, moves to the data directory and runs the
-// command, or runScreens when none is given. Returns the exit status: 0
-// success, 1 the work failed, 2 a usage error.
-// The screens get the printer command of --printer ("" when not given).
-int RunCommandLine(int argc, char** argv, int (*runScreens)(std::string_view printerCommand),
+// command, or runScreens (given the program's options) when none is given.
+// Returns the exit status: 0 success, 1 the work failed, 2 a usage error.
+int RunCommandLine(int argc, char** argv, int (*runScreens)(const Arguments& program),
                    CommandIo io);
 
 }  // namespace odovant

@@ -2,6 +2,7 @@
 #include <iostream>
 #include <memory>
 
+#include "commands/output.h"
 #include "console/make_backend.h"
 #include "program/cli.h"
 #include "program/flow.h"
@@ -9,7 +10,8 @@
 
 namespace {
 
-int RunScreens(std::string_view printerCommand) {
+int RunScreens(const odovant::Arguments& program) {
+  const std::string printerCommand = program.Value("printer");
   auto backend = odovant::MakeBackend();
   odovant::Console con(*backend, odovant::MakePrinterSink(printerCommand));
   return odovant::RunOdovant(con);
@@ -21,5 +23,14 @@ int main(int argc, char** argv) {
   // A write past a file-size limit must fail like a full disk, not kill the
   // program.
   std::signal(SIGXFSZ, SIG_IGN);
-  return odovant::RunCommandLine(argc, argv, RunScreens, {std::cout, std::cerr});
+  // The commands' messages go out in large pieces; the screens keep the
+  // standard streams to themselves.
+  odovant::FdStreamBuffer outBuffer(1);
+  odovant::FdStreamBuffer errBuffer(2);
+  std::ostream out(&outBuffer);
+  std::ostream err(&errBuffer);
+  const int status = odovant::RunCommandLine(argc, argv, RunScreens, {out, err});
+  out.flush();
+  err.flush();
+  return status;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -29,23 +30,32 @@ TEST(DuplicateFinder, FindsExactlyTheRecordsAlreadyInTheLog) {
   file.Open("Car1File.001", MaintenanceRecord::kLength);
 
   std::map<long long, long long> found;
-  DuplicateFinder finder(file, file.Count(), [&](long long line, long long number) {
-    EXPECT_TRUE(found.emplace(line, number).second) << "line " << line << " told twice";
-  });
-  // 3,000 rows that are in the log (more than one block of look-ups), among
-  // 3,000 that are not, and one that differs from a record by one byte.
+  std::vector<MaintenanceRecord> checked;
+  DuplicateFinder finder(
+      file, file.Count(),
+      [&](long long line, long long number) {
+        EXPECT_TRUE(found.emplace(line, number).second) << "line " << line << " told twice";
+      },
+      [&](long long index) { return checked.at(static_cast<std::size_t>(index)); });
+  const auto check = [&](const MaintenanceRecord& record, long long line) {
+    checked.push_back(record);
+    finder.Check(record, line, static_cast<long long>(checked.size()) - 1);
+  };
+  // 20,000 rows that are in the log (more than one block of look-ups), among
+  // as many that are not, and one that differs from a record by one byte.
   std::map<long long, long long> expected;
   long long line = 1;
-  for (int n = 1; n <= 3000; ++n) {
+  for (int n = 1; n <= 20000; ++n) {
     ++line;
-    finder.Check(Numbered(n), line);
-    expected[line] = n;
+    const int value = 1 + n % 5000;
+    check(Numbered(value), line);
+    if (value != 4100) expected[line] = value;  // 4100 is not in the log
     ++line;
-    finder.Check(Numbered(10000 + n), line);
+    check(Numbered(10000 + n), line);
   }
   MaintenanceRecord almost = Numbered(7);
   almost.SetText(MaintenanceRecord::kDoc2Type, "x", Justify::kLeft);
-  finder.Check(almost, ++line);
+  check(almost, ++line);
   finder.Finish();
   EXPECT_EQ(found, expected);  // record 100 is found as 100, its first place
 }
@@ -55,8 +65,10 @@ TEST(DuplicateFinder, AnEmptyLogHoldsNothing) {
   RecordFile file;
   file.Open("Car1File.001", MaintenanceRecord::kLength);
   int found = 0;
-  DuplicateFinder finder(file, 0, [&](long long, long long) { ++found; });
-  finder.Check(MaintenanceRecord(), 2);
+  DuplicateFinder finder(
+      file, 0, [&](long long, long long) { ++found; },
+      [](long long) { return MaintenanceRecord(); });
+  finder.Check(MaintenanceRecord(), 2, 0);
   finder.Finish();
   EXPECT_EQ(found, 0);
 }

@@ -48,6 +48,10 @@ TEST(ReadFieldText, ConvertsChecksAndMeasuresWithoutThePadding) {
   EXPECT_EQ(noGlyph.failure->codePoint, U'\u4E2D');
   EXPECT_EQ(noGlyph.failure->offset, 2u);
 
+  const IncomingText shifted = ReadFieldText("  a\u4E2D", 10, J::kRight);
+  ASSERT_TRUE(shifted.failure);
+  EXPECT_EQ(shifted.failure->offset, 3u);
+
   const IncomingText control = ReadFieldText("a\tb", 10, J::kLeft);
   ASSERT_TRUE(control.failure);
   EXPECT_EQ(control.failure->codePoint, U'\t');

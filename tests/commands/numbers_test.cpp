@@ -82,6 +82,8 @@ TEST(ReadPlainNumber, Forms) {
       {"1 2", false, NumberProblem::kNotANumber},
       {"1.2.3", false, NumberProblem::kNotANumber},
       {"--1", false, NumberProblem::kNotANumber},
+      {"+-1", false, NumberProblem::kNotANumber},
+      {"-+1", false, NumberProblem::kNotANumber},
       {"e5", false, NumberProblem::kNotANumber},
       {"1e", false, NumberProblem::kNotANumber},
       {"inf", false, NumberProblem::kNotANumber},

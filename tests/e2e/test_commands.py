@@ -94,7 +94,7 @@ class CommandCase(unittest.TestCase):
 
 
 class HelpVersionAndUsage(CommandCase):
-    COMMANDS = ["export", "import", "list"]
+    COMMANDS = ["export", "import", "list", "report"]
 
     def test_help_and_version_print_on_standard_output_and_touch_nothing(self):
         self.put(standard_files())
@@ -534,6 +534,32 @@ class OutputFiles(CommandCase):
             self.assertEqual((status, out), (1, ""))
             self.assertEqual(err, 'odovant export: cannot open "%s": %s\n' % (target, reason))
         self.assertEqual(sorted(os.listdir(self.root)), ["data", "kept.csv"])
+
+    def test_the_data_files_are_never_written_over(self):
+        self.put({files.SETTINGS: files.COLOUR_SET, files.PRINTER: b"printed\n",
+                  sheet_name(1): sheet_record(make="Ford")})
+        os.symlink(os.path.join(self.directory, log_name(1)), os.path.join(self.root, "link"))
+        before = self.tree()
+        for target, name in ((log_name(1), log_name(1)), ("car1file.001", log_name(1)),
+                             ("./Veh1Stat.001", sheet_name(1)), ("CARNAMES.001", files.NAMES),
+                             ("car4FILE.001", log_name(4)), ("Odovant.PRN", files.PRINTER),
+                             (os.path.join(self.root, "link"), log_name(1)),
+                             (os.path.join(self.directory, "Odovant.INI"), files.SETTINGS)):
+            with self.subTest(target=target):
+                status, out, err = self.run_odovant("export", "1", "-o", target)
+                self.assertEqual((status, out), (1, ""))
+                self.assertEqual(err, 'odovant export: cannot open "%s": it is the data file %s; '
+                                      "choose another name for the output\n" % (target, name))
+                self.assertEqual(self.tree(), before)
+        status, out, err = self.run_odovant("report", "1", "--output", "car1FILE.001")
+        self.assertEqual((status, out), (1, ""))
+        self.assertEqual(err, 'odovant report: cannot open "car1FILE.001": it is the data file '
+                              "Car1File.001; choose another name for the output\n")
+        self.assertEqual(self.tree(), before)
+        # The same names elsewhere are only names.
+        other = os.path.join(self.root, log_name(1))
+        self.assertEqual(self.run_odovant("export", "1", "-o", other), (0, "", ""))
+        self.assertEqual(self.read(other), self.expected)
 
     def test_a_closed_pipe_ends_the_command_quietly(self):
         records = b"".join(entry_record(i, "1/5/91", "Service %d" % i) for i in range(1, 20001))

@@ -258,6 +258,21 @@ class Duplicates(ImportCase):
                          (0, "2 records added to %s as records 3 to 4\n" % label, ""))
         self.assertEqual(self.data()[log_name(1)], RECORDS + RECORDS)
 
+    def test_more_rows_than_one_look_up_holds(self):
+        rows = "".join("%d,%d,1/1/91,Service %d,,,1,,,,\n" % (n, n, n) for n in range(1, 20001))
+        path = self.write("many.csv", HEADER + rows)
+        self.escort(b"")
+        self.assertEqual(self.run_odovant("import", "1", path)[0], 0)
+        before = self.tree()
+        status, out, err = self.run_odovant("import", "1", "--dry-run", path)
+        self.assertEqual((status, out), (1, ""))
+        lines = err.splitlines()
+        self.assertEqual(lines[-1], "odovant import: nothing imported: 20000 rows are already in "
+                                    "the log (--allow-duplicates adds them all the same)")
+        self.assertEqual(lines[:-1], ["%s:%d: the same as record %d of vehicle 1 (Ford Escort)"
+                                      % (path, n + 1, n) for n in range(1, 20001)])
+        self.assertUnchanged(before)
+
     def test_problems_and_duplicates_together(self):
         self.escort(RECORDS)
         path = self.write("mixed.csv", HEADER + ROWS + "3,x,,,,,0,,,,\n")

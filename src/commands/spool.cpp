@@ -1,0 +1,84 @@
+#include "commands/spool.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "base/file_error.h"
+
+namespace odovant {
+namespace {
+
+constexpr std::size_t kGathered = 64 * 1024;
+const char* const kName = "a temporary file";
+
+int Nameless(const std::string& directory) {
+  int fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  // Without O_TMPFILE: a named file, its name removed at once.
+  std::string name = directory + "/.odovant-XXXXXX";
+  fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) ::unlink(name.c_str());
+  return fd;
+}
+
+}  // namespace
+
+Spool::Spool() {
+  fd_ = Nameless(".");
+  if (fd_ < 0) {
+    const char* tmp = std::getenv("TMPDIR");
+    fd_ = Nameless(tmp && *tmp ? tmp : "/tmp");
+  }
+  if (fd_ < 0) throw FileError(kName, FileOp::kOpen, errno);
+  buffer_.reserve(kGathered);
+}
+
+Spool::~Spool() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void Spool::Append(const void* bytes, std::size_t size) {
+  const auto* from = static_cast<const std::uint8_t*>(bytes);
+  buffer_.insert(buffer_.end(), from, from + size);
+  if (buffer_.size() >= kGathered) Flush();
+}
+
+void Spool::Flush() {
+  std::size_t done = 0;
+  while (done < buffer_.size()) {
+    const ssize_t n = ::pwrite(fd_, buffer_.data() + done, buffer_.size() - done,
+                               static_cast<off_t>(written_ + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw FileError(kName, FileOp::kWrite, n < 0 ? errno : ENOSPC);
+    done += static_cast<std::size_t>(n);
+  }
+  written_ += buffer_.size();
+  buffer_.clear();
+}
+
+void Spool::ReadAt(std::uint64_t offset, void* into, std::size_t size) const {
+  if (offset + size > Size()) throw std::logic_error("read past the end of a spool");
+  auto* to = static_cast<std::uint8_t*>(into);
+  // The part still gathered in memory.
+  if (offset + size > written_) {
+    const std::uint64_t start = offset > written_ ? offset : written_;
+    const std::size_t n = static_cast<std::size_t>(offset + size - start);
+    std::memcpy(to + (start - offset), buffer_.data() + (start - written_), n);
+    size -= n;
+  }
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd_, to + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw FileError(kName, FileOp::kRead, n < 0 ? errno : EIO);
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace odovant

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace odovant {
+
+// A temporary file for what a command gathers on the way and reads back
+// later, in bounded memory: in the data directory, or in $TMPDIR (else
+// /tmp) where that takes no file. It has no name from the start, so nothing
+// is left behind whatever ends the run. Failures raise FileError.
+class Spool {
+ public:
+  Spool();
+  ~Spool();
+  Spool(const Spool&) = delete;
+  Spool& operator=(const Spool&) = delete;
+
+  // Adds bytes at the end (gathered, and written 64 KiB at a time).
+  void Append(const void* bytes, std::size_t size);
+  // Writes out what is gathered.
+  void Flush();
+  // Reads size bytes from offset of all that was added.
+  void ReadAt(std::uint64_t offset, void* into, std::size_t size) const;
+  std::uint64_t Size() const { return written_ + buffer_.size(); }
+
+ private:
+  int fd_ = -1;
+  std::uint64_t written_ = 0;
+  std::vector<std::uint8_t> buffer_;
+};
+
+}  // namespace odovant
