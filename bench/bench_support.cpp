@@ -194,60 +194,6 @@ std::string PromptOf(const Screen& screen) {
   return row.substr(0, static_cast<std::size_t>(std::min(screen.CursorCol(), kScreenCols + 1) - 1));
 }
 
-namespace {
-
-int Digits(int value) {
-  return value < 10 ? 1 : 2;
-}
-
-// CSI col G or CSI row;col H, whichever is shorter and valid.
-std::size_t MoveBytes(int fromRow, int row, int col) {
-  const std::size_t column = 3 + static_cast<std::size_t>(col == 1 ? 0 : Digits(col));
-  const std::size_t position = 3 +
-                               static_cast<std::size_t>(row == 1 && col == 1 ? 0 : Digits(row)) +
-                               static_cast<std::size_t>(col == 1 ? 0 : 1 + Digits(col));
-  return fromRow == row ? std::min(column, position) : position;
-}
-
-std::size_t ColourBytes(const std::optional<TextAttributes>& from, const TextAttributes& to) {
-  std::size_t params = 0;
-  std::size_t bytes = 3;  // CSI ... m
-  const auto add = [&](std::size_t digits) { bytes += digits + (params++ > 0 ? 1 : 0); };
-  if (!from || from->fg != to.fg) add(2);
-  if (!from || from->bg != to.bg) add(2);
-  if (!from || from->blink != to.blink) add(to.blink ? 1 : 2);
-  return params == 0 ? 0 : bytes;
-}
-
-bool SameLook(const Cell& a, const Cell& b) {
-  const auto visible = [](std::uint8_t glyph) { return glyph == 0 ? ' ' : glyph; };
-  return visible(a.glyph) == visible(b.glyph) && a.fg == b.fg && a.bg == b.bg;
-}
-
-}  // namespace
-
-std::size_t MinimumBytes(const std::optional<CellGrid>& before, const CellGrid& after,
-                         TerminalCursor& cursor) {
-  std::size_t bytes = 0;
-  int& row = cursor.row;
-  int& col = cursor.col;
-  std::optional<TextAttributes>& attributes = cursor.attributes;
-  for (int r = 1; r <= kScreenRows; ++r) {
-    for (int c = 1; c <= kScreenCols; ++c) {
-      const auto i = static_cast<std::size_t>((r - 1) * kScreenCols + (c - 1));
-      if (before && SameLook((*before)[i], after[i])) continue;
-      if (row != r || col != c) bytes += MoveBytes(row, r, c);
-      const TextAttributes wanted = TextAttributes::Of(after[i]);
-      bytes += ColourBytes(attributes, wanted);
-      attributes = wanted;
-      bytes += GlyphUtf8(after[i].glyph).size();
-      row = r;
-      col = c + 1;
-    }
-  }
-  return bytes;
-}
-
 std::int64_t HeapInUse() {
   return heapInUse.load(std::memory_order_relaxed);
 }

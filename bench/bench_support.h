@@ -79,20 +79,6 @@ class RenderingBackend : public Backend {
 // The text of the cursor's row up to the cursor: the prompt of an input.
 std::string PromptOf(const Screen& screen);
 
-// The least bytes that bring a terminal from showing `before` (nothing known
-// when empty) to showing `after`: the UTF-8 bytes of the cells that differ,
-// plus one cursor move (its shortest form) for each run of such cells that
-// does not start where the cursor stands, plus one colour change (naming
-// only what changes) for each run of drawn cells of the same colours.
-struct TerminalCursor {
-  int row = 0;  // 0: not known
-  int col = 0;
-  std::optional<TextAttributes> attributes;
-};
-// The cursor is updated to where such a drawing leaves the terminal.
-std::size_t MinimumBytes(const std::optional<CellGrid>& before, const CellGrid& after,
-                         TerminalCursor& cursor);
-
 // The heap bytes held now, and the most held at once since the last reset.
 std::int64_t HeapInUse();
 void ResetHeapPeak();

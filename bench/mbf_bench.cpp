@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "data/encoding.h"
 #include "data/records.h"
@@ -37,6 +38,20 @@ void BenchEncodeMbf(benchmark::State& state) {
   }
 }
 
+// The reference beside the decoding: the same values read as the machine's
+// own floats, four bytes each.
+void BenchNativeFloatReference(benchmark::State& state) {
+  std::array<std::array<unsigned char, 4>, kValues.size()> bytes{};
+  for (std::size_t i = 0; i < kValues.size(); ++i) std::memcpy(bytes[i].data(), &kValues[i], 4);
+  std::size_t next = 0;
+  for (auto _ : state) {
+    float value = 0;
+    std::memcpy(&value, bytes[next].data(), sizeof value);
+    benchmark::DoNotOptimize(value);
+    next = (next + 1) % bytes.size();
+  }
+}
+
 // The smallest stored exponents decode to subnormal floats, through the slow
 // path.
 void BenchDecodeMbfSmallest(benchmark::State& state) {
@@ -56,6 +71,7 @@ void BenchRecordNumbers(benchmark::State& state) {
 }
 
 BENCHMARK(BenchDecodeMbf);
+BENCHMARK(BenchNativeFloatReference);
 BENCHMARK(BenchEncodeMbf);
 BENCHMARK(BenchDecodeMbfSmallest);
 BENCHMARK(BenchRecordNumbers);

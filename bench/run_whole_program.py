@@ -1,25 +1,28 @@
 #!/usr/bin/env python3
-"""Whole-program figures of Odovant, each beside its reference from the same run.
+"""Whole-program figures of Odovant, each a ratio to its reference measured
+side by side in the same run (the two alternate, run by run).
 
   start-up   the process started in an 80x25 pseudo-terminal until its first
-             screen is drawn, beside `dialog --msgbox` doing the same (skipped
-             with a message when dialog is not installed)
-  terminal   bytes the program writes to the terminal for typed characters,
-             the menu, a full redraw and history pages, beside the least a
-             renderer drawing cell by cell must send for the same change
-             (worked out from the screens an independent terminal emulator
-             shows before and after)
+             screen is drawn, beside `less` showing a file's first screen
   first page the vehicle number typed at the chooser until the first history
              page has arrived, with logs of 100 and 100,000 records
+  no data    the vehicle number typed at the chooser until the "No data"
+             notice of an empty log has arrived, beside the first history
+             page of a 100-record log
   long logs  whole visits over 100 and 100,000 records as one process each
              (keys from a pipe): the history viewer alone, and with the
              printed history, the cost analysis screen and the printed cost
-             analysis added; the time each report adds, the process's peak
-             resident memory, beside reading the same log file sequentially
+             analysis added, each beside the visit without it and beside a
+             process reading the log file front to back (cat); and the peak
+             resident memory of each process, as wait4 reports it
+
+The terminal bytes are worked out by bench/least_bytes.py.
 
 Usage: run_whole_program.py [--program build/odovant] [--runs 15] [--json out.json]
+                            [--only startup|first_page|no_data|long_logs]
 
-Needs Python 3 with pyte (Debian's python3-pyte) for the terminal figures.
+Needs Python 3 with pyte (Debian's python3-pyte) for the pseudo-terminal
+figures, and `less` for the start-up reference.
 """
 
 import argparse
@@ -124,7 +127,7 @@ def first_screen_seconds(argv, cwd, marker, quiet=0.25, timeout=5.0):
     """Seconds from starting the process in an 80x25 pseudo-terminal to the
     last byte of its first screen: the output that has arrived, once marker
     is among it, before the program goes quiet waiting for a key."""
-    environment = dict(os.environ, TERM="xterm")
+    environment = dict(os.environ, TERM="xterm", LC_ALL="C.UTF-8")
     size = struct.pack("HHHH", 25, 80, 0, 0)
     start = time.monotonic()
     pid, fd = pty.fork()
@@ -162,153 +165,46 @@ def first_screen_seconds(argv, cwd, marker, quiet=0.25, timeout=5.0):
     return last - start
 
 
+def median_ratio(ours, theirs):
+    """The median of the run-by-run ratios of two interleaved series."""
+    return statistics.median(x / y for x, y in zip(ours, theirs))
+
+
+def side_by_side(runs, ours, theirs, names):
+    """Times ours() and theirs() in turn, runs times each: the medians in ms
+    under names, and the median of the run-by-run ratios."""
+    a, b = [], []
+    for _ in range(runs):
+        a.append(ours())
+        b.append(theirs())
+    return {names[0]: 1e3 * statistics.median(a), names[1]: 1e3 * statistics.median(b),
+            "ratio": median_ratio(a, b), "runs": runs}
+
+
 def measure_startup(program, runs):
+    less = shutil.which("less")
+    if not less:
+        return {"skipped": "less is not installed"}
     directory = make_vehicle_dir(1)
     try:
-        dialog = shutil.which("dialog")
-        ours, theirs = [], []
-        for _ in range(runs):
-            ours.append(first_screen_seconds([program], directory,
-                                             b"Press ENTER to continue..."))
-            if dialog:
-                theirs.append(first_screen_seconds(
-                    [dialog, "--msgbox", "Odovant start-up reference", "8", "40"],
-                    directory, b"Odovant start-up reference"))
-        result = {"odovant_ms": 1e3 * statistics.median(ours),
-                  "odovant_min_ms": 1e3 * min(ours), "runs": runs}
-        if dialog:
-            result["dialog_ms"] = 1e3 * statistics.median(theirs)
-            result["dialog_min_ms"] = 1e3 * min(theirs)
-            result["ratio"] = result["odovant_ms"] / result["dialog_ms"]
-        else:
-            result["dialog"] = "not installed: comparison skipped"
-        return result
+        page = os.path.join(directory, "page.txt")
+        with open(page, "w") as f:
+            f.write("Odovant start-up reference\n" * 10)
+        return side_by_side(
+            runs,
+            lambda: first_screen_seconds([program], directory, b"Press ENTER to continue..."),
+            lambda: first_screen_seconds([less, page], directory, b"Odovant start-up reference"),
+            ("odovant_ms", "less_ms"))
     finally:
-        shutil.rmtree(directory, ignore_errors=True)
-
-
-# ---------------------------------------------------------------- terminal bytes
-
-def screen_cells(program):
-    """What every cell shows, as (glyph, fg, bg, blink)."""
-    cells = []
-    for row in range(1, 26):
-        for col in range(1, 81):
-            shown = program.cell(row, col)
-            cells.append((shown.glyph or " ", shown.fg, shown.bg, shown.blink))
-    return cells
-
-
-def move_bytes(from_row, row, col):
-    digits = lambda v: 1 if v < 10 else 2
-    column = 3 + (0 if col == 1 else digits(col))
-    position = 3 + (0 if row == 1 and col == 1 else digits(row)) + (0 if col == 1 else 1 + digits(col))
-    return min(column, position) if from_row == row else position
-
-
-def colour_bytes(current, wanted):
-    params, size = 0, 3
-    for index, width in ((1, 2), (2, 2), (3, 1 if wanted[3] else 2)):
-        if current is None or current[index] != wanted[index]:
-            size += width + (1 if params else 0)
-            params += 1
-    return size if params else 0
-
-
-def minimum_bytes(before, after, cursor, attributes):
-    """The least bytes for the change (see the C++ MinimumBytes): glyph bytes
-    of the changed cells, one move per run not starting at the cursor, one
-    colour change per run of the same colours. Returns the bytes and the
-    colours such a drawing leaves in force."""
-    size = 0
-    row, col = cursor
-    for index, cell in enumerate(after):
-        if before is not None and before[index] == cell:
-            continue
-        r, c = index // 80 + 1, index % 80 + 1
-        if (row, col) != (r, c):
-            size += move_bytes(row, r, c)
-        size += colour_bytes(attributes, cell)
-        attributes = cell
-        size += len(cell[0].encode("utf-8"))
-        row, col = r, c + 1
-    return size, attributes
-
-
-class Recorder:
-    """Runs the program in a pseudo-terminal read through pyte, and measures
-    the bytes each action makes it write."""
-
-    def __init__(self, ptyharness, program, directory):
-        self.program = ptyharness.PtyProgram([program], directory)
-        self.attributes = None
-        self.rows = []
-
-    def settle(self, quiet=0.3):
-        while self.program.pump(quiet):
-            mark = len(self.program.output)
-            self.program.pump(quiet)
-            if len(self.program.output) == mark:
-                return
-
-    def step(self, name, action, full=False):
-        before = None if full else screen_cells(self.program)
-        cursor = (0, 0) if full else self.program.cursor()
-        attributes = None if full else self.attributes
-        mark = len(self.program.output)
-        action()
-        self.settle()
-        sent = len(self.program.output) - mark
-        after = screen_cells(self.program)
-        least, self.attributes = minimum_bytes(before, after, cursor, attributes)
-        self.rows.append({"case": name, "bytes": sent, "minimum": least,
-                          "ratio": sent / least if least else None})
-        return sent
-
-    def close(self):
-        self.program.close()
-
-
-def measure_terminal(program):
-    try:
-        import ptyharness
-    except ImportError as error:
-        return {"skipped": "pyte is not installed (%s)" % error}
-    directory = make_vehicle_dir(12)
-    recorder = Recorder(ptyharness, program, directory)
-    p = recorder.program
-    try:
-        recorder.step("title screen (first screen, full draw)", lambda: None, full=True)
-        recorder.step("menu after the title", lambda: p.type("\r"))
-
-        # A resize makes the program draw everything again; the window is
-        # grown first (not counted) and brought back.
-        p.resize(26, 81)
-        recorder.settle()
-        recorder.step("menu, full redraw after a resize", lambda: p.resize(25, 80), full=True)
-        recorder.step("typed '2', first character at the menu prompt", lambda: p.type("2"))
-        recorder.step("ENTER: the chooser over the menu", lambda: p.type("\r"))
-        recorder.step("typed '1', first character at the chooser", lambda: p.type("1"))
-        recorder.step("typed 'x', next character", lambda: p.type("x"))
-        recorder.step("typed '\u00e9', next character (2 UTF-8 bytes)", lambda: p.type("\u00e9"))
-        recorder.step("backspace", lambda: p.type("\x7f"))
-        recorder.step("backspace", lambda: p.type("\x7f"))
-        recorder.step("ENTER: history page 1", lambda: p.type("\r"))
-        recorder.step("typed 'a' at ENTER for more...", lambda: p.type("a"))
-        recorder.step("ENTER: history page 2", lambda: p.type("\r"))
-        recorder.step("ENTER: last records, reminder, hard copy question", lambda: p.type("\r"))
-        recorder.step("ENTER: cost analysis question (window scrolls)", lambda: p.type("\r"))
-        recorder.step("'y': cost analysis table", lambda: p.type("y\r"))
-        recorder.step("ENTER: current cost question (window scrolls)", lambda: p.type("\r"))
-        return {"cases": recorder.rows}
-    finally:
-        recorder.close()
         shutil.rmtree(directory, ignore_errors=True)
 
 
 # ---------------------------------------------------------------- first page
 
-def first_page_seconds(ptyharness, program, directory):
+def chooser_answer_seconds(ptyharness, program, directory, vehicle, marker):
+    """Seconds from typing the vehicle number at the chooser (menu choice 2)
+    to the last byte of the screen it leads to: marker shows on it, and the
+    drawing ends by showing the cursor."""
     p = ptyharness.PtyProgram([program], directory)
     try:
         if not p.wait_for_text("Press ENTER to continue..."):
@@ -322,16 +218,16 @@ def first_page_seconds(ptyharness, program, directory):
         p.pump(0.2)
         mark = len(p.output)
         start = time.monotonic()
-        p.type("1\r")
-        # The page is drawn as one write that ends by showing the cursor.
+        p.type(vehicle + "\r")
+        # The screen is drawn as one write that ends by showing the cursor.
         while True:
             ready, _, _ = select.select([p.fd], [], [], 5.0)
             if not ready:
-                raise RuntimeError("no first page")
+                raise RuntimeError("no screen after the chooser")
             data = os.read(p.fd, 65536)
             p.output.extend(data)
             tail = bytes(p.output[mark:])
-            if b"ENTER for more..." in tail and tail.endswith(b"\x1b[?25h"):
+            if marker in tail and tail.endswith(b"\x1b[?25h"):
                 return time.monotonic() - start
     finally:
         p.close()
@@ -342,21 +238,42 @@ def measure_first_page(program, runs):
         import ptyharness
     except ImportError as error:
         return {"skipped": "pyte is not installed (%s)" % error}
-    result = {}
     directories = {count: make_vehicle_dir(count) for count in (100, 100000)}
     try:
         times = {count: [] for count in directories}
         for _ in range(runs):
             for count, directory in directories.items():
-                times[count].append(first_page_seconds(ptyharness, program, directory))
-        for count in directories:
-            result["records_%d_ms" % count] = 1e3 * statistics.median(times[count])
-        result["ratio"] = result["records_100000_ms"] / result["records_100_ms"]
-        result["runs"] = runs
-        return result
+                times[count].append(chooser_answer_seconds(ptyharness, program, directory, "1",
+                                                           b"ENTER for more..."))
+        return {"records_100_ms": 1e3 * statistics.median(times[100]),
+                "records_100000_ms": 1e3 * statistics.median(times[100000]),
+                "ratio": median_ratio(times[100000], times[100]), "runs": runs}
     finally:
         for directory in directories.values():
             shutil.rmtree(directory, ignore_errors=True)
+
+
+def measure_no_data(program, runs):
+    """The "No data" notice of an empty log (vehicle 2: the read of its
+    record 0 fails, and that failure leads to the notice) beside the first
+    history page of a 100-record log (vehicle 1), in turn."""
+    try:
+        import ptyharness
+    except ImportError as error:
+        return {"skipped": "pyte is not installed (%s)" % error}
+    directory = make_vehicle_dir(100)
+    try:
+        with open(os.path.join(directory, "Car2File.001"), "wb"):
+            pass
+        return side_by_side(
+            runs,
+            lambda: chooser_answer_seconds(ptyharness, program, directory, "2",
+                                           b"No data entered for"),
+            lambda: chooser_answer_seconds(ptyharness, program, directory, "1",
+                                           b"ENTER for more..."),
+            ("notice_ms", "page_ms"))
+    finally:
+        shutil.rmtree(directory, ignore_errors=True)
 
 
 # ---------------------------------------------------------------- long logs
@@ -381,67 +298,59 @@ def visit_lines(records, hard_copy, analysis, printed, end=True):
     return "\n".join(lines) + "\n"
 
 
+def peak_rss_starter(program):
+    """bench/peak_rss as built beside the program (build/bench/peak_rss)."""
+    starter = os.path.join(os.path.dirname(program), "bench", "peak_rss")
+    if not os.access(starter, os.X_OK):
+        sys.exit("no %s: build the benchmarks first (it starts the visits)" % starter)
+    return starter
+
+
 def run_visit(program, directory, keys):
-    """One whole process fed from a pipe: its wall seconds."""
+    """One whole process fed from a file: its wall seconds and its peak
+    resident memory in KiB, as wait4 reports it for that process. It is
+    started through bench/peak_rss: a process's peak counts the memory of
+    its starter until it runs the program, which for this script would be
+    all of Python."""
     printed = os.path.join(directory, "Odovant.PRN")
     if os.path.exists(printed):
         os.remove(printed)
-    start = time.monotonic()
-    with tempfile.TemporaryFile() as final:
-        process = subprocess.Popen([program], cwd=directory, stdin=subprocess.PIPE,
-                                   stdout=final)
-        process.stdin.write(keys.encode("ascii"))
-        process.stdin.close()
-        status = process.wait()
+    with tempfile.TemporaryFile() as final, tempfile.TemporaryFile() as typed:
+        typed.write(keys.encode("ascii"))
+        typed.seek(0)
+        start = time.monotonic()
+        process = subprocess.run([peak_rss_starter(program), program], cwd=directory,
+                                 stdin=typed, stdout=final, stderr=subprocess.PIPE)
         seconds = time.monotonic() - start
         final.seek(0)
         screen = final.read().decode("utf-8", "replace")
     # The visit must have gone through every prompt to the farewell.
-    if status != 0 or "Thanks for using" not in screen:
+    if process.returncode != 0 or "Thanks for using" not in screen:
         raise RuntimeError("the visit did not end at the farewell:\n" + screen)
-    return seconds
+    peak = int(process.stderr.decode().rsplit("peak_rss_kib", 1)[1])
+    return seconds, peak
 
 
-def peak_memory_kib(program, directory, keys):
-    """The most memory (resident set, KiB) the process has held once it has
-    gone through `keys` and waits at the menu. The kernel's high-water mark
-    of the program itself (VmHWM) is read then; the rusage figure would
-    include the memory of the Python process it was started from."""
-    process = subprocess.Popen([program], cwd=directory, stdin=subprocess.PIPE,
-                               stdout=subprocess.DEVNULL)
-    try:
-        process.stdin.write(keys.encode("ascii"))
-        process.stdin.flush()
-        pipe = process.stdin.fileno()
-        until = time.monotonic() + 60
-        while time.monotonic() < until:
-            waiting = struct.unpack("i", fcntl.ioctl(pipe, termios.FIONREAD, b"\0" * 4))[0]
-            with open("/proc/%d/stat" % process.pid) as f:
-                state = f.read().rsplit(")", 1)[1].split()[0]
-            if waiting == 0 and state == "S":
-                break
-            time.sleep(0.01)
-        with open("/proc/%d/status" % process.pid) as f:
-            for line in f:
-                if line.startswith("VmHWM:"):
-                    peak = int(line.split()[1])
-        process.stdin.write(b"7\n")
-        process.stdin.close()
-    finally:
-        process.wait()
-    return peak
-
-
-def raw_read_seconds(path):
-    best = None
-    for _ in range(5):
+def read_log_seconds(path):
+    """A process reading the log front to back: cat to /dev/null."""
+    with open(os.devnull, "wb") as sink:
         start = time.monotonic()
-        with open(path, "rb", buffering=0) as f:
-            while f.read(65536):
-                pass
-        seconds = time.monotonic() - start
-        best = seconds if best is None else min(best, seconds)
-    return best
+        subprocess.run(["cat", path], stdout=sink, check=True)
+        return time.monotonic() - start
+
+
+CASES = {
+    "viewer only": (False, False, False),
+    "viewer + printed history": (True, False, False),
+    "viewer + cost analysis": (False, True, False),
+    "viewer + cost analysis + printed analysis": (False, True, True),
+}
+# Each report beside the visit without it.
+WITHOUT = {
+    "viewer + printed history": "viewer only",
+    "viewer + cost analysis": "viewer only",
+    "viewer + cost analysis + printed analysis": "viewer + cost analysis",
+}
 
 
 def measure_long_logs(program, runs):
@@ -450,36 +359,28 @@ def measure_long_logs(program, runs):
         directory = make_vehicle_dir(count)
         try:
             log = os.path.join(directory, "Car1File.001")
-            raw = raw_read_seconds(log)
-            cases = {
-                "viewer only": (False, False, False),
-                "viewer + printed history": (True, False, False),
-                "viewer + cost analysis": (False, True, False),
-                "viewer + cost analysis + printed analysis": (False, True, True),
-            }
+            keys = {name: visit_lines(count, *flags) for name, flags in CASES.items()}
+            seconds = {name: [] for name in CASES}
+            memory = {name: [] for name in CASES}
+            cat = []
+            # A round runs every visit once and reads the log once, so that
+            # each ratio is taken between runs next to each other.
+            for _ in range(runs):
+                for name in CASES:
+                    taken, peak = run_visit(program, directory, keys[name])
+                    seconds[name].append(taken)
+                    memory[name].append(peak)
+                cat.append(read_log_seconds(log))
             figures = {}
-            for name, flags in cases.items():
-                keys = visit_lines(count, *flags)
-                samples = [run_visit(program, directory, keys) for _ in range(runs)]
-                figures[name] = {
-                    "seconds": statistics.median(samples),
-                    "peak_rss_kib": peak_memory_kib(program, directory,
-                                                    visit_lines(count, *flags, end=False)),
-                }
-            base = figures["viewer only"]["seconds"]
-            added = {
-                "printed history": figures["viewer + printed history"]["seconds"] - base,
-                "cost analysis": figures["viewer + cost analysis"]["seconds"] - base,
-                "printed analysis": figures["viewer + cost analysis + printed analysis"]["seconds"]
-                - figures["viewer + cost analysis"]["seconds"],
-            }
-            result[str(count)] = {
-                "log_bytes": os.path.getsize(log),
-                "raw_read_ms": raw * 1e3,
-                "visits": figures,
-                "added_ms": {k: v * 1e3 for k, v in added.items()},
-                "added_x_raw_read": {k: v / raw for k, v in added.items()},
-            }
+            for name in CASES:
+                figures[name] = {"ms": 1e3 * statistics.median(seconds[name]),
+                                 "x_cat": median_ratio(seconds[name], cat),
+                                 "peak_rss_kib": max(memory[name])}
+                if name in WITHOUT:
+                    figures[name]["x_without"] = median_ratio(seconds[name],
+                                                              seconds[WITHOUT[name]])
+            result[str(count)] = {"log_bytes": os.path.getsize(log),
+                                  "cat_ms": 1e3 * statistics.median(cat), "visits": figures}
         finally:
             shutil.rmtree(directory, ignore_errors=True)
     return result
@@ -492,43 +393,40 @@ def report(results):
     print("Machine: %s processors, %s" % (m["nproc"], m["cpu"]))
     s = results.get("startup")
     if s:
-        print("\nStart-up to the first drawn screen (median of %d runs)" % s["runs"])
-        print("  odovant %.2f ms (best %.2f)" % (s["odovant_ms"], s["odovant_min_ms"]))
-        if "dialog_ms" in s:
-            print("  dialog --msgbox %.2f ms (best %.2f)" % (s["dialog_ms"], s["dialog_min_ms"]))
-            print("  ratio odovant / dialog: %.2f" % s["ratio"])
+        print("\nStart-up to the first drawn screen, beside less showing a file")
+        if "skipped" in s:
+            print("  skipped: " + s["skipped"])
         else:
-            print("  " + s["dialog"])
-    t = results.get("terminal")
-    if t:
-        print("\nBytes written to the terminal, against the least possible")
-        if "skipped" in t:
-            print("  skipped: " + t["skipped"])
-        else:
-            for row in t["cases"]:
-                ratio = "%.2f" % row["ratio"] if row["ratio"] is not None else "-"
-                print("  %-55s %6d bytes, least %6d, ratio %s" %
-                      (row["case"], row["bytes"], row["minimum"], ratio))
-    f = results.get("first_page")
-    if f:
-        print("\nFirst history page after the vehicle number (median of runs)")
+            print("  odovant %.2f ms, less %.2f ms (medians of %d each); odovant / less %.2f"
+                  % (s["odovant_ms"], s["less_ms"], s["runs"], s["ratio"]))
+    for key, title, fields in (
+            ("first_page", "First history page after the vehicle number, 100,000 records "
+             "beside 100", ("records_100000_ms", "records_100_ms")),
+            ("no_data", "The \"No data\" notice beside a history page",
+             ("notice_ms", "page_ms"))):
+        f = results.get(key)
+        if not f:
+            continue
+        print("\n" + title)
         if "skipped" in f:
             print("  skipped: " + f["skipped"])
         else:
-            print("  100 records %.2f ms, 100,000 records %.2f ms, ratio %.2f" %
-                  (f["records_100_ms"], f["records_100000_ms"], f["ratio"]))
+            print("  %.2f ms beside %.2f ms (medians of %d each); ratio %.2f"
+                  % (f[fields[0]], f[fields[1]], f["runs"], f["ratio"]))
     l = results.get("long_logs")
     if l:
-        print("\nWhole visits, keys from a pipe (median of runs)")
+        print("\nWhole visits, keys from a file: each beside the visit without its report "
+              "and beside cat reading the log")
         for count, data in l.items():
-            print("  %s records (%d bytes; raw sequential read %.2f ms)" %
-                  (count, data["log_bytes"], data["raw_read_ms"]))
+            print("  %s records (%d bytes; cat %.2f ms)" % (count, data["log_bytes"],
+                                                            data["cat_ms"]))
             for name, visit in data["visits"].items():
-                print("    %-45s %8.1f ms, peak RSS %6d KiB" %
-                      (name, visit["seconds"] * 1e3, visit["peak_rss_kib"]))
-            for name, ms in data["added_ms"].items():
-                print("    adds %-40s %8.1f ms = %6.1f x raw read" %
-                      (name, ms, data["added_x_raw_read"][name]))
+                without = ("x %.2f without it" % visit["x_without"]) if "x_without" in visit else ""
+                print("    %-43s %8.1f ms  x %6.1f cat  %-18s peak %6d KiB"
+                      % (name, visit["ms"], visit["x_cat"], without, visit["peak_rss_kib"]))
+
+
+PARTS = ["startup", "first_page", "no_data", "long_logs"]
 
 
 def main():
@@ -536,20 +434,19 @@ def main():
     parser.add_argument("--program", default=os.path.join(HERE, "..", "build", "odovant"))
     parser.add_argument("--runs", type=int, default=15)
     parser.add_argument("--json", help="also write the figures to this file")
-    parser.add_argument("--only", choices=["startup", "terminal", "first_page", "long_logs"],
-                        action="append")
+    parser.add_argument("--only", choices=PARTS, action="append")
     args = parser.parse_args()
     program = os.path.abspath(args.program)
     if not os.access(program, os.X_OK):
         sys.exit("no program at %s (build it first, or give --program)" % program)
-    wanted = args.only or ["startup", "terminal", "first_page", "long_logs"]
+    wanted = args.only or PARTS
     results = {"machine": machine(), "program": program}
     if "startup" in wanted:
         results["startup"] = measure_startup(program, args.runs)
-    if "terminal" in wanted:
-        results["terminal"] = measure_terminal(program)
     if "first_page" in wanted:
         results["first_page"] = measure_first_page(program, max(3, args.runs // 3))
+    if "no_data" in wanted:
+        results["no_data"] = measure_no_data(program, args.runs)
     if "long_logs" in wanted:
         results["long_logs"] = measure_long_logs(program, max(3, args.runs // 3))
     report(results)

@@ -1,12 +1,15 @@
-// Bytes sent to the terminal for the screens of a real run, against the least
-// that any renderer drawing cell by cell would send (MinimumBytes), and the
-// time the renderer takes to work them out.
+// The time the renderer takes to work out the bytes for the screens of a real
+// run, beside the time of the plainest drawing of the same screen (every
+// cell written in its colours, RenderFinalRows) measured in the same
+// benchmark. The least bytes for these changes are worked out, and proved,
+// by bench/least_bytes.py.
 //
-// Counters: bytes (sent), minimum, ratio (bytes / minimum); for typed
-// characters also glyph_bytes (the character's own UTF-8 bytes).
+// Counters: bytes (sent), x_plain (renderer time / plain drawing time); for
+// typed characters also glyph_bytes (the character's own UTF-8 bytes).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -69,10 +72,23 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void Report(benchmark::State& state, std::size_t bytes, std::size_t minimum) {
+// The best time of writing every cell of the screen in its colours.
+double PlainSeconds(const Screen& screen) {
+  double best = 1e9;
+  for (int round = 0; round < 200; ++round) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string out = RenderFinalRows(screen.Cells(), kScreenRows);
+    benchmark::DoNotOptimize(out.data());
+    best = std::min(best, SecondsSince(start));
+  }
+  return best;
+}
+
+void Report(benchmark::State& state, std::size_t bytes, double seconds, const Screen& screen) {
   state.counters["bytes"] = static_cast<double>(bytes);
-  state.counters["minimum"] = static_cast<double>(minimum);
-  state.counters["ratio"] = minimum == 0 ? 0.0 : static_cast<double>(bytes) / minimum;
+  const double perIteration =
+      seconds / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["x_plain"] = perIteration / PlainSeconds(screen);
 }
 
 // A whole screen on a terminal whose content is not known (the first screen,
@@ -80,14 +96,18 @@ void Report(benchmark::State& state, std::size_t bytes, std::size_t minimum) {
 void BenchFullDraw(benchmark::State& state, ScreenChoice choice) {
   const Screen& screen = Pick(choice);
   std::string out;
+  double seconds = 0;
   for (auto _ : state) {
     TerminalRenderer renderer;
     out.clear();
+    const auto start = std::chrono::steady_clock::now();
     renderer.Render(screen.Cells(), screen.CursorRow(), screen.CursorCol(), out);
     benchmark::DoNotOptimize(out.data());
+    const double taken = SecondsSince(start);
+    state.SetIterationTime(taken);
+    seconds += taken;
   }
-  TerminalCursor cursor;
-  Report(state, out.size(), MinimumBytes(std::nullopt, screen.Cells(), cursor));
+  Report(state, out.size(), seconds, screen);
 }
 
 // One screen following another, as the program shows them.
@@ -95,6 +115,7 @@ void BenchChange(benchmark::State& state, ScreenChoice from, ScreenChoice to) {
   const Screen& first = Pick(from);
   const Screen& second = Pick(to);
   std::string out;
+  double seconds = 0;
   for (auto _ : state) {
     TerminalRenderer renderer;
     renderer.Render(first.Cells(), first.CursorRow(), first.CursorCol(), out);
@@ -102,13 +123,11 @@ void BenchChange(benchmark::State& state, ScreenChoice from, ScreenChoice to) {
     const auto start = std::chrono::steady_clock::now();
     renderer.Render(second.Cells(), second.CursorRow(), second.CursorCol(), out);
     benchmark::DoNotOptimize(out.data());
-    state.SetIterationTime(SecondsSince(start));
+    const double taken = SecondsSince(start);
+    state.SetIterationTime(taken);
+    seconds += taken;
   }
-  TerminalCursor cursor;
-  MinimumBytes(std::nullopt, first.Cells(), cursor);
-  cursor.row = first.CursorRow();
-  cursor.col = first.CursorCol();
-  Report(state, out.size(), MinimumBytes(first.Cells(), second.Cells(), cursor));
+  Report(state, out.size(), seconds, second);
 }
 
 // Characters typed at a prompt: the first one after the prompt was drawn,
@@ -133,27 +152,20 @@ void BenchTyping(benchmark::State& state, ScreenChoice prompt, std::string typed
   const std::string sent = out;
   out.clear();
   renderer.Render(before.Cells(), before.CursorRow(), before.CursorCol(), out);
+  double seconds = 0;
   for (auto _ : state) {
     // Typed, then taken back (untimed), so that every round types anew.
     out.clear();
     const auto start = std::chrono::steady_clock::now();
     renderer.Render(after.Cells(), after.CursorRow(), after.CursorCol(), out);
     benchmark::DoNotOptimize(out.data());
-    state.SetIterationTime(SecondsSince(start));
+    const double taken = SecondsSince(start);
+    state.SetIterationTime(taken);
+    seconds += taken;
     out.clear();
     renderer.Render(before.Cells(), before.CursorRow(), before.CursorCol(), out);
   }
-  out = sent;
-  TerminalCursor cursor;
-  MinimumBytes(std::nullopt, start.Cells(), cursor);
-  for (std::size_t i = 1; i <= nth; ++i) {
-    cursor.row = steps[i - 1].CursorRow();
-    cursor.col = steps[i - 1].CursorCol();
-    MinimumBytes(steps[i - 1].Cells(), steps[i].Cells(), cursor);
-  }
-  cursor.row = before.CursorRow();
-  cursor.col = before.CursorCol();
-  Report(state, out.size(), MinimumBytes(before.Cells(), after.Cells(), cursor));
+  Report(state, sent.size(), seconds, after);
   state.counters["glyph_bytes"] =
       static_cast<double>(GlyphUtf8(static_cast<std::uint8_t>(typed[nth])).size());
 }
@@ -168,11 +180,11 @@ constexpr ScreenChoice kCostQuestion{"  Cost analysis (y/N)?", 1};
 constexpr ScreenChoice kCostTable{"Print hardcopy (y/N)?", 1};
 constexpr ScreenChoice kCurrentCostQuestion{"Figure current cost/mile (y/N)?", 1};
 
-BENCHMARK_CAPTURE(BenchFullDraw, title, kTitle);
-BENCHMARK_CAPTURE(BenchFullDraw, menu, kMenu);
-BENCHMARK_CAPTURE(BenchFullDraw, chooser, kChooser);
-BENCHMARK_CAPTURE(BenchFullDraw, history_page, kHistoryPage1);
-BENCHMARK_CAPTURE(BenchFullDraw, cost_table, kCostTable);
+BENCHMARK_CAPTURE(BenchFullDraw, title, kTitle)->UseManualTime();
+BENCHMARK_CAPTURE(BenchFullDraw, menu, kMenu)->UseManualTime();
+BENCHMARK_CAPTURE(BenchFullDraw, chooser, kChooser)->UseManualTime();
+BENCHMARK_CAPTURE(BenchFullDraw, history_page, kHistoryPage1)->UseManualTime();
+BENCHMARK_CAPTURE(BenchFullDraw, cost_table, kCostTable)->UseManualTime();
 BENCHMARK_CAPTURE(BenchChange, menu_after_title, kTitle, kMenu)->UseManualTime();
 BENCHMARK_CAPTURE(BenchChange, chooser_over_menu, kMenu, kChooser)->UseManualTime();
 BENCHMARK_CAPTURE(BenchChange, history_first_page, kChooser, kHistoryPage1)->UseManualTime();

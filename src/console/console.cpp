@@ -1,9 +1,11 @@
 #include "console/console.h"
 
-#include <cerrno>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <optional>
+#include <string>
+#include <system_error>
 
 namespace odovant {
 namespace {
@@ -24,38 +26,55 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// Checks the shape of a decimal number: sign, digits with an optional point,
-// optional exponent. Returns it in the form strtod reads.
-std::optional<std::string> NumberText(std::string_view text) {
-  std::string out;
+// A typed decimal number taken apart: sign, the digits of its mantissa with
+// the point dropped, and the power of ten that scales those digits.
+struct DecimalNumber {
+  bool negative = false;
+  std::string digits;  // leading zeros dropped; empty for zero
+  // The value is digits times ten to this. Clamped far beyond any range a
+  // single or an integer reaches, so that huge exponents cannot overflow.
+  long long scale = 0;
+};
+
+// Reads a decimal number: sign, digits with an optional point, an optional
+// exponent (E or D). Nothing else may follow.
+std::optional<DecimalNumber> ReadDecimal(std::string_view text) {
+  constexpr long long kScaleLimit = 1'000'000'000;
+  DecimalNumber number;
   std::size_t i = 0;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) out.push_back(text[i++]);
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) number.negative = text[i++] == '-';
   int digits = 0;
-  while (i < text.size() && IsDigit(text[i])) {
-    out.push_back(text[i++]);
+  const auto takeDigit = [&](char c) {
     ++digits;
-  }
+    if (c != '0' || !number.digits.empty()) number.digits.push_back(c);
+  };
+  while (i < text.size() && IsDigit(text[i])) takeDigit(text[i++]);
   if (i < text.size() && text[i] == '.') {
-    out.push_back(text[i++]);
+    ++i;
     while (i < text.size() && IsDigit(text[i])) {
-      out.push_back(text[i++]);
-      ++digits;
+      takeDigit(text[i++]);
+      // Every digit after the point scales the value down; zeros before the
+      // first significant digit included.
+      --number.scale;
     }
   }
   if (digits == 0) return std::nullopt;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E' || text[i] == 'd' || text[i] == 'D')) {
-    out.push_back('e');
     ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) out.push_back(text[i++]);
-    int expDigits = 0;
+    bool negativeExponent = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negativeExponent = text[i++] == '-';
+    long long exponent = 0;
+    int exponentDigits = 0;
     while (i < text.size() && IsDigit(text[i])) {
-      out.push_back(text[i++]);
-      ++expDigits;
+      exponent = std::min(exponent * 10 + (text[i++] - '0'), kScaleLimit);
+      ++exponentDigits;
     }
-    if (expDigits == 0) return std::nullopt;
+    if (exponentDigits == 0) return std::nullopt;
+    number.scale += negativeExponent ? -exponent : exponent;
   }
   if (i != text.size()) return std::nullopt;
-  return out;
+  number.scale = std::clamp(number.scale, -kScaleLimit, kScaleLimit);
+  return number;
 }
 
 }  // namespace
@@ -63,12 +82,26 @@ std::optional<std::string> NumberText(std::string_view text) {
 std::optional<float> ParseNumber(std::string_view answer) {
   const std::string_view text = TrimBlanks(answer);
   if (text.empty()) return 0.0f;
-  const auto shaped = NumberText(text);
-  if (!shaped) return std::nullopt;
-  errno = 0;
-  const double value = std::strtod(shaped->c_str(), nullptr);
-  if (!std::isfinite(value)) return std::nullopt;
-  const auto single = static_cast<float>(value);
+  const auto number = ReadDecimal(text);
+  if (!number) return std::nullopt;
+  const float zero = number->negative ? -0.0f : 0.0f;
+  if (number->digits.empty()) return zero;
+  // The digits as one mantissa and exponent, rounded once, straight to the
+  // nearest single (ties to even).
+  std::string exact = number->digits;
+  exact += 'e';
+  exact += std::to_string(number->scale);
+  float single = 0.0f;
+  const auto [end, error] = std::from_chars(exact.data(), exact.data() + exact.size(), single);
+  if (error == std::errc::result_out_of_range) {
+    // Too small for a single reads as zero, as it would have been stored;
+    // too large is refused below.
+    const long long magnitude = number->scale + static_cast<long long>(number->digits.size());
+    if (magnitude <= 0) return zero;
+    return std::nullopt;
+  }
+  if (error != std::errc() || end != exact.data() + exact.size()) return std::nullopt;
+  if (number->negative) single = -single;
   // The stored form of a number reaches just under 2^127.
   if (!std::isfinite(single) || std::fabs(single) >= 0x1p127f) return std::nullopt;
   return single;
@@ -77,13 +110,21 @@ std::optional<float> ParseNumber(std::string_view answer) {
 std::optional<int> ParseInteger(std::string_view answer) {
   const std::string_view text = TrimBlanks(answer);
   if (text.empty()) return 0;
-  const auto shaped = NumberText(text);
-  if (!shaped) return std::nullopt;
-  const double value = std::strtod(shaped->c_str(), nullptr);
-  if (!std::isfinite(value)) return std::nullopt;
-  const double rounded = std::round(value);  // halves away from zero
-  if (rounded < -32768.0 || rounded > 32767.0) return std::nullopt;
-  return static_cast<int>(rounded);
+  const auto number = ReadDecimal(text);
+  if (!number) return std::nullopt;
+  // Rounded once, on the typed digits themselves: halves away from zero.
+  const auto& digits = number->digits;
+  const long long length = static_cast<long long>(digits.size());
+  const long long whole = length + number->scale;  // digits left of the point
+  constexpr long long kMostDigits = 5;             // 32768
+  if (whole > kMostDigits) return std::nullopt;
+  long long magnitude = 0;
+  for (long long i = 0; i < whole; ++i) {
+    magnitude = magnitude * 10 + (i < length ? digits[static_cast<std::size_t>(i)] - '0' : 0);
+  }
+  if (whole >= 0 && whole < length && digits[static_cast<std::size_t>(whole)] >= '5') ++magnitude;
+  if (magnitude > (number->negative ? 32768 : 32767)) return std::nullopt;
+  return static_cast<int>(number->negative ? -magnitude : magnitude);
 }
 
 std::optional<std::string> ParseItem(std::string_view answer) {

@@ -116,10 +116,28 @@ void KeyDecoder::Ground(std::uint8_t byte, Clock::time_point now) {
   } else if (byte == kEsc) {
     state_ = State::kEscape;
     sequenceAt_ = now;
-  } else if (byte >= 0x80) {
+  } else if (byte >= 0x80 && charset_ == Charset::kUtf8) {
     StartUtf8(byte);
+  } else if (byte >= 0x80) {
+    EightBit(byte, now);
   }
   // Other control bytes have no meaning in line input.
+}
+
+void KeyDecoder::EightBit(std::uint8_t byte, Clock::time_point now) {
+  constexpr std::uint8_t kCsi = 0x9B;
+  constexpr std::uint8_t kSs3 = 0x8F;
+  if (byte == kCsi || byte == kSs3) {
+    state_ = byte == kCsi ? State::kCsiEntry : State::kSs3;
+    sequenceAt_ = now;
+    return;
+  }
+  if (byte < 0xA0) return;  // the other C1 controls
+  if (const auto code = Cp437FromEightBit(charset_, byte)) {
+    Emit(Key::Kind::kChar, *code);
+  } else {
+    Emit(Key::Kind::kRefused);
+  }
 }
 
 void KeyDecoder::StartUtf8(std::uint8_t lead) {

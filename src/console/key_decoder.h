@@ -6,16 +6,20 @@
 #include <optional>
 #include <string_view>
 
+#include "base/cp437.h"
 #include "console/backend.h"
 
 namespace odovant {
 
 // Turns the bytes a terminal sends for the keyboard into line-input keys.
 //
-// UTF-8 is decoded strictly: a sequence broken by a bad continuation byte is
+// The terminal's character set decides how bytes above 0x7F are read. UTF-8
+// is decoded strictly: a sequence broken by a bad continuation byte is
 // dropped and the offending byte is read afresh, and overlong forms,
-// surrogates and stray continuation bytes are dropped. A character with a
-// code page 437 form becomes kChar, any other character kRefused.
+// surrogates and stray continuation bytes are dropped. In an 8-bit set a byte
+// from 0xA0 up is one character of that set, 0x9B and 0x8F are the 8-bit
+// forms of CSI and SS3, and the other C1 controls are ignored. A character
+// with a code page 437 form becomes kChar, any other character kRefused.
 //
 // Escape and control sequences (cursor and function keys: CSI, SS3 and the
 // Linux console's ESC [ [ A to E) are swallowed. An ESC is taken as the Esc
@@ -28,6 +32,8 @@ class KeyDecoder {
   static constexpr std::chrono::milliseconds kEscapeQuiet{50};
   // How long a half-received sequence may stall before it is dropped.
   static constexpr std::chrono::milliseconds kSequenceQuiet{500};
+
+  explicit KeyDecoder(Charset charset = Charset::kUtf8) : charset_(charset) {}
 
   void Feed(std::uint8_t byte, Clock::time_point now);
   void Feed(std::string_view bytes, Clock::time_point now);
@@ -52,9 +58,11 @@ class KeyDecoder {
 
   void Ground(std::uint8_t byte, Clock::time_point now);
   void StartUtf8(std::uint8_t lead);
+  void EightBit(std::uint8_t byte, Clock::time_point now);
   void EndCharacter(char32_t cp);
   void Emit(Key::Kind kind, std::uint8_t code = 0) { keys_.push_back(Key{kind, code}); }
 
+  Charset charset_;
   State state_ = State::kGround;
   // The moment the last byte of an open sequence arrived.
   Clock::time_point sequenceAt_{};

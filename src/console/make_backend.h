@@ -7,7 +7,16 @@
 namespace odovant {
 
 // The backend for this run: the terminal when standard input is one,
-// otherwise whole lines read from standard input.
+// otherwise whole lines read from standard input (the terminal's type and
+// the locale do not matter then).
+//
+// A terminal that cannot show the screens ends the program here, before
+// anything is drawn or any file is touched, with a line on standard error
+// that says why and what to do, and exit status 2: a TERM that is unset,
+// empty, "dumb" or "unknown" (no cursor addressing), or a terminal that
+// cannot be set up (too few file descriptors, say). A program that reads its
+// answers from the terminal never falls back to reading lines there with its
+// prompts unseen.
 std::unique_ptr<Backend> MakeBackend();
 
 }  // namespace odovant

@@ -6,13 +6,16 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iterator>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
 namespace odovant {
@@ -27,37 +30,14 @@ enum class Change {
   kWholeScreenScrolls,  // no scroll margins: deleting lines moves rows up to the last
   kCursorShown,         // drawing may hide the cursor
   kAttributes,          // drawing sets colours and blink
+  // Made later, when needed:
+  kCharset,        // an 8-bit set: drawing chooses the line-drawing set
+  kWindowGrown,    // the window was asked to grow to the screen's size
+  kScrollMargins,  // a taller window: margins around the picture
 };
 
-const char* ApplyText(Change change) {
-  switch (change) {
-    case Change::kAlternateScreen:
-      return "\x1b[?1049h";
-    case Change::kAutoWrapOff:
-      return "\x1b[?7l";
-    case Change::kWholeScreenScrolls:
-      return "\x1b[r";
-    default:
-      return "";
-  }
-}
-
-const char* UndoText(Change change) {
-  switch (change) {
-    case Change::kAlternateScreen:
-      return "\x1b[?1049l";
-    case Change::kAutoWrapOff:
-      return "\x1b[?7h";
-    case Change::kCursorShown:
-      return "\x1b[?25h";
-    case Change::kAttributes:
-      return "\x1b[0m";
-    default:
-      return "";
-  }
-}
-
-constexpr int kMostChanges = 8;
+constexpr int kMostChanges = 10;
+constexpr std::size_t kSizeTextLength = 24;
 
 // What the signal handlers need. Everything they touch is set up before
 // they are installed and changed only with the signals blocked.
@@ -81,9 +61,57 @@ struct TerminalState {
   // The self-pipe that wakes the key loop's poll.
   int wakeRead = -1;
   int wakeWrite = -1;
+  // The request that grew the window, and the one that gives it back its
+  // old size.
+  char growText[kSizeTextLength] = {};
+  char shrinkText[kSizeTextLength] = {};
 };
 
 TerminalState state;
+
+const char* ApplyText(Change change) {
+  switch (change) {
+    case Change::kAlternateScreen:
+      return "\x1b[?1049h";
+    case Change::kAutoWrapOff:
+      return "\x1b[?7l";
+    case Change::kWholeScreenScrolls:
+      return "\x1b[r";
+    case Change::kWindowGrown:
+      return state.growText;
+    default:
+      return "";
+  }
+}
+
+const char* UndoText(Change change) {
+  switch (change) {
+    case Change::kAlternateScreen:
+      return "\x1b[?1049l";
+    case Change::kAutoWrapOff:
+      return "\x1b[?7h";
+    case Change::kScrollMargins:
+      return "\x1b[r";
+    case Change::kCursorShown:
+      return "\x1b[?25h";
+    case Change::kAttributes:
+      return "\x1b[0m";
+    case Change::kCharset:
+      return "\x1b(B";
+    case Change::kWindowGrown:
+      return state.shrinkText;
+    default:
+      return "";
+  }
+}
+
+// CSI 8;rows;cols t: the window size request of xterm and others.
+void SizeText(int rows, int cols, char (&text)[kSizeTextLength]) {
+  const std::string request = "\x1b[8;" + std::to_string(rows) + ";" + std::to_string(cols) + "t";
+  const std::size_t length = std::min(request.size(), kSizeTextLength - 1);
+  std::memcpy(text, request.data(), length);
+  text[length] = '\0';
+}
 
 // Signals that end the program. Their handlers restore the terminal, put the
 // previous handler back and raise the signal again.
@@ -144,33 +172,82 @@ void Apply(Change change) {
   }
 }
 
+// Writes what the terminal takes within a time limit, without blocking: a
+// frozen window or a stalled link must not hold up a signal's way out. The
+// descriptor is non-blocking for the time of the write only, since it is
+// shared with the shell. Async-signal-safe.
+void WriteWithin(int fd, const char* data, std::size_t size, int milliseconds) {
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  const int flags = fcntl(fd, F_GETFL);
+  const bool blocking = flags >= 0 && (flags & O_NONBLOCK) == 0;
+  if (blocking) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  while (size > 0) {
+    const ssize_t written = write(fd, data, size);
+    if (written > 0) {
+      data += written;
+      size -= static_cast<std::size_t>(written);
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) break;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long elapsed =
+        (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
+    if (elapsed >= milliseconds) break;
+    pollfd out{fd, POLLOUT, 0};
+    if (poll(&out, 1, static_cast<int>(milliseconds - elapsed)) <= 0) break;
+  }
+  if (blocking) fcntl(fd, F_SETFL, flags);
+}
+
+// How a restore treats a terminal that takes no output.
+enum class Restore {
+  kDrain,   // the program ends or pauses normally: everything goes out
+  kUrgent,  // a signal: write what the terminal takes at once, wait for nothing
+};
+
+// How long a signal's restore waits for a terminal that takes nothing.
+constexpr int kUrgentMilliseconds = 300;
+
 // Undoes the changes, last first. Async-signal-safe; does nothing when the
 // terminal is not set up.
-void RestoreTerminal() {
+void RestoreTerminal(Restore how = Restore::kDrain) {
   if (!state.active) return;
   state.active = 0;
   const int savedErrno = errno;
-  char text[128];
+  char text[160];
   std::size_t length = 0;
+  const auto send = [&] {
+    if (how == Restore::kUrgent) {
+      WriteWithin(state.outFd, text, length, kUrgentMilliseconds);
+    } else {
+      WriteAll(state.outFd, text, length);
+    }
+    length = 0;
+  };
   for (int i = state.changeCount - 1; i >= 0; --i) {
     if (state.changes[i] == Change::kInputMode) {
-      WriteAll(state.outFd, text, length);
-      length = 0;
-      // TCSAFLUSH also drops keys typed ahead, so they do not reach the
-      // shell.
-      tcsetattr(state.inFd, TCSAFLUSH, &state.saved);
+      send();
+      if (how == Restore::kUrgent) {
+        // Without waiting for the output to drain; keys typed ahead are
+        // dropped, so that they do not reach the shell.
+        tcsetattr(state.inFd, TCSANOW, &state.saved);
+        tcflush(state.inFd, TCIFLUSH);
+      } else {
+        // TCSAFLUSH also drops keys typed ahead.
+        tcsetattr(state.inFd, TCSAFLUSH, &state.saved);
+      }
       continue;
     }
     const char* undo = UndoText(state.changes[i]);
     const std::size_t size = std::strlen(undo);
-    if (length + size > sizeof text) {
-      WriteAll(state.outFd, text, length);
-      length = 0;
-    }
+    if (length + size > sizeof text) send();
     std::memcpy(text + length, undo, size);
     length += size;
   }
-  WriteAll(state.outFd, text, length);
+  send();
   errno = savedErrno;
 }
 
@@ -195,7 +272,7 @@ InstalledHandler* HandlerFor(int sig) {
 
 void OnEndingSignal(int sig) {
   const int savedErrno = errno;
-  RestoreTerminal();
+  RestoreTerminal(Restore::kUrgent);
   if (InstalledHandler* handler = HandlerFor(sig)) {
     sigaction(sig, &handler->previous, nullptr);
     handler->installed = false;
@@ -208,7 +285,7 @@ void OnEndingSignal(int sig) {
 void OnStop(int sig) {
   const int savedErrno = errno;
   const bool wasActive = state.active != 0;
-  RestoreTerminal();
+  RestoreTerminal(Restore::kUrgent);
   if (wasActive) state.suspended = 1;
   struct sigaction stop {};
   struct sigaction ours {};
@@ -302,6 +379,9 @@ termios RawMode(termios mode) {
   // ISIG stays: Ctrl-C, Ctrl-\ and Ctrl-Z keep their signals.
   mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
   mode.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
+  // Bytes go out as sent: the renderer moves the cursor with bare line feeds
+  // and carriage returns, which output processing would change.
+  mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   mode.c_cc[VMIN] = 1;
   mode.c_cc[VTIME] = 0;
   return mode;
@@ -314,7 +394,8 @@ void SetFlags(int fd, int flags) {
 
 }  // namespace
 
-TerminalBackend::TerminalBackend() {
+TerminalBackend::TerminalBackend(Charset charset)
+    : charset_(charset), renderer_(charset), decoder_(charset) {
   if (state.inUse) throw std::logic_error("only one terminal backend at a time");
   inFd_ = STDIN_FILENO;
   termios saved{};
@@ -379,8 +460,43 @@ TerminalBackend::TerminalBackend() {
       state.changes[state.changeCount++] = change;
       Apply(change);
     }
+    if (charset_ != Charset::kUtf8) state.changes[state.changeCount++] = Change::kCharset;
   }
   QuerySize();
+  if (tooSmall_) AskToGrow();
+}
+
+void TerminalBackend::AskToGrow() {
+  const int oldRows = rows_;
+  const int oldCols = cols_;
+  {
+    SignalBlock block;
+    SizeText(std::max(rows_, kScreenRows), std::max(cols_, kScreenCols), state.growText);
+    SizeText(oldRows, oldCols, state.shrinkText);
+  }
+  WriteAll(outFd_, state.growText, std::strlen(state.growText));
+  // Terminals that grow do so at once; most others (tmux, the Linux console)
+  // ignore the request, and the notice follows.
+  constexpr auto kLongestWait = std::chrono::milliseconds(200);
+  const auto until = KeyDecoder::Clock::now() + kLongestWait;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - KeyDecoder::Clock::now());
+    if (left.count() <= 0) break;
+    pollfd wake{state.wakeRead, POLLIN, 0};
+    if (poll(&wake, 1, static_cast<int>(left.count()) + 1) < 0 && errno != EINTR) break;
+    char sink[64];
+    while (read(state.wakeRead, sink, sizeof sink) > 0) {
+    }
+    if (!state.resized) continue;
+    state.resized = 0;
+    QuerySize();
+    if (!tooSmall_) break;
+  }
+  if (rows_ == oldRows && cols_ == oldCols) return;
+  // It grew: the old size comes back at the end.
+  SignalBlock block;
+  state.changes[state.changeCount++] = Change::kWindowGrown;
 }
 
 TerminalBackend::~TerminalBackend() {
@@ -405,12 +521,16 @@ void TerminalBackend::QuerySize() {
   rows_ = size.ws_row == 0 ? kScreenRows : size.ws_row;
   cols_ = size.ws_col == 0 ? kScreenCols : size.ws_col;
   tooSmall_ = rows_ < kScreenRows || cols_ < kScreenCols;
+  if (!tooSmall_) renderer_.SetWindow(rows_, cols_);
 }
 
 void TerminalBackend::Remember(const Screen& screen) {
   cells_ = screen.Cells();
   cursorRow_ = screen.CursorRow();
   cursorCol_ = screen.CursorCol();
+  border_ = screen.Border();
+  typing_ = TextAttributes{screen.Foreground() & 15, screen.Background() & 7,
+                           (screen.Foreground() & kBlink) != 0};
 }
 
 bool TerminalBackend::TakeEvents() {
@@ -436,7 +556,7 @@ bool TerminalBackend::TakeEvents() {
   return redraw;
 }
 
-void TerminalBackend::Draw() {
+void TerminalBackend::Draw(bool typing) {
   if (tooSmall_) {
     if (!noticeShown_) {
       out_ += RenderSizeNotice(cols_, rows_);
@@ -445,12 +565,21 @@ void TerminalBackend::Draw() {
     }
     return;
   }
-  renderer_.Render(cells_, cursorRow_, cursorCol_, out_);
+  renderer_.SetBorder(border_);
+  renderer_.Render(cells_, cursorRow_, cursorCol_, out_,
+                   typing ? std::optional<TextAttributes>(typing_) : std::nullopt);
+  if (renderer_.MarginsSet() && !marginsRecorded_) {
+    SignalBlock block;
+    state.changes[state.changeCount++] = Change::kScrollMargins;
+    marginsRecorded_ = true;
+  }
 }
 
 void TerminalBackend::Flush() {
   if (out_.empty()) return;
-  // While suspended the terminal belongs to the shell.
+  // While suspended the terminal belongs to the shell. A signal that cuts
+  // this write short leaves at most a sequence begun: the ESC that starts
+  // the restore ends it.
   if (state.active) WriteAll(outFd_, out_.data(), out_.size());
   out_.clear();
 }
@@ -459,6 +588,13 @@ void TerminalBackend::Present(const Screen& screen) {
   Remember(screen);
   TakeEvents();
   Draw();
+  Flush();
+}
+
+void TerminalBackend::BeginInput(const Screen& screen) {
+  Remember(screen);
+  TakeEvents();
+  Draw(true);
   Flush();
 }
 
@@ -557,7 +693,8 @@ void TerminalBackend::Finish(const Screen& screen) {
   // program left it (row 18, column 1 after the farewell).
   const bool newlineReturns =
       (state.saved.c_oflag & OPOST) != 0 && (state.saved.c_oflag & ONLCR) != 0;
-  out_ = RenderFinalScreen(cells_, cursorRow_, cursorCol_, newlineReturns ? "\n" : "\r\n");
+  out_ =
+      RenderFinalScreen(cells_, cursorRow_, cursorCol_, newlineReturns ? "\n" : "\r\n", charset_);
   WriteAll(outFd_, out_.data(), out_.size());
   out_.clear();
 }

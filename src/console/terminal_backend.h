@@ -18,22 +18,30 @@ namespace odovant {
 // signal, and for the time of a suspension (Ctrl-Z). After Finish the final
 // screen is written again onto the ordinary screen so that it stays visible.
 //
-// A window smaller than 80x25 shows a notice instead of the screen until it
-// grows. The Linux console shows blinking as a bright background; that is
-// how it shows blink and is accepted.
+// A larger window shows the screen centred, the rest in the border colour.
+// A window smaller than 80x25 at the start is asked to grow (and is given its
+// old size back at the end); one that stays smaller shows a notice instead of
+// the screen until it grows. The Linux console shows blinking as a bright
+// background; that is how it shows blink and is accepted.
+//
+// Ending signals end the program within about a second whatever the
+// terminal does: the restore is written without blocking, within a time
+// limit, and nothing waits for output to drain.
 //
 // Only one may exist at a time: the signal handlers share its state.
 class TerminalBackend : public Backend {
  public:
   // Throws std::system_error when standard input is not a terminal or no
   // terminal can be opened for output, and std::logic_error when another
-  // TerminalBackend is alive.
-  TerminalBackend();
+  // TerminalBackend is alive. The glyphs go out in charset.
+  explicit TerminalBackend(Charset charset = Charset::kUtf8);
   ~TerminalBackend() override;
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
 
   void Present(const Screen& screen) override;
+  // Also leaves the colours of the echo in force.
+  void BeginInput(const Screen& screen) override;
   Key ReadKey() override;
   // The bell goes out with the next flush; the console presents before it
   // waits, so it is never held back.
@@ -47,15 +55,18 @@ class TerminalBackend : public Backend {
   // Takes in a resize or a return from suspension; true when everything has
   // to be drawn again.
   bool TakeEvents();
-  void Draw();
+  void Draw(bool typing = false);
   void Flush();
   void ReadInput();
   void QuerySize();
+  // Asks a window smaller than the screen to grow, and waits a moment for it.
+  void AskToGrow();
   void DrainInput();
 
   int inFd_ = -1;
   int outFd_ = -1;
   int ownedOutFd_ = -1;
+  Charset charset_;
   TerminalRenderer renderer_;
   KeyDecoder decoder_;
   std::string out_;
@@ -63,6 +74,8 @@ class TerminalBackend : public Backend {
   CellGrid cells_{};
   int cursorRow_ = 1;
   int cursorCol_ = 1;
+  int border_ = 0;
+  TextAttributes typing_;
 
   int rows_ = kScreenRows;
   int cols_ = kScreenCols;
@@ -70,6 +83,7 @@ class TerminalBackend : public Backend {
   bool noticeShown_ = false;
   bool endOfInput_ = false;
   bool finished_ = false;
+  bool marginsRecorded_ = false;
 };
 
 }  // namespace odovant

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <type_traits>
 
-#include "base/cp437.h"
-
 namespace odovant {
 namespace {
+
+constexpr std::uint8_t kFullBlock = 219;
 
 void AppendNumber(int value, std::string& out) {
   std::array<char, 12> digits{};
@@ -17,18 +17,38 @@ void AppendNumber(int value, std::string& out) {
   out.append(digits.data(), result.ptr);
 }
 
-// Blank glyphs look alike whatever their code.
-std::uint8_t Visible(std::uint8_t glyph) {
-  return glyph == 0 ? ' ' : glyph;
+std::size_t Digits(int value) {
+  return value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : 4;
 }
 
-bool LooksSame(const Cell& a, const Cell& b) {
-  return Visible(a.glyph) == Visible(b.glyph) && a.fg == b.fg && a.bg == b.bg;
+// CSI n final, the number left out where it is 1 (the default).
+std::size_t CountedLength(int count) {
+  return 3 + (count == 1 ? 0 : Digits(count));
+}
+
+void AppendCounted(int count, char final, std::string& out) {
+  out += "\x1b[";
+  if (count != 1) AppendNumber(count, out);
+  out += final;
+}
+
+// CSI row;col H, leaving out what defaults to 1.
+std::size_t PositionLength(int row, int col) {
+  return 3 + (row == 1 && col == 1 ? 0 : Digits(row)) + (col == 1 ? 0 : 1 + Digits(col));
+}
+
+void AppendPosition(int row, int col, std::string& out) {
+  out += "\x1b[";
+  if (row != 1 || col != 1) AppendNumber(row, out);
+  if (col != 1) {
+    out += ';';
+    AppendNumber(col, out);
+  }
+  out += 'H';
 }
 
 // A digest of a row's cells as stored, eight bytes at a time. Rows that
-// look alike may still differ in it (a code 0 where the other has a blank);
-// that only costs a missed chance to move a row.
+// differ may still share it; a match is checked cell by cell before use.
 std::uint64_t RowDigest(const Cell* row) {
   constexpr std::size_t kBytes = sizeof(Cell) * kScreenCols;
   static_assert(kBytes % 8 == 0);
@@ -43,39 +63,15 @@ std::uint64_t RowDigest(const Cell* row) {
   return digest;
 }
 
-// Appends a glyph's UTF-8 form; printable ASCII is its own byte.
-void AppendGlyph(std::uint8_t glyph, std::string& out) {
-  if (glyph >= ' ' && glyph < 0x7F) {
-    out += static_cast<char>(glyph);
-  } else {
-    out += GlyphUtf8(glyph);
-  }
+std::size_t Index(int row, int col) {
+  return static_cast<std::size_t>((row - 1) * kScreenCols + (col - 1));
 }
 
-int Index(int row, int col) {
-  return (row - 1) * kScreenCols + (col - 1);
-}
+// Cells are three bytes without padding: rows compare as blocks.
+static_assert(std::has_unique_object_representations_v<Cell>);
 
-// CSI col G; the column 1 form drops the number.
-void AppendColumnMove(int col, std::string& out) {
-  out += "\x1b[";
-  if (col != 1) AppendNumber(col, out);
-  out += 'G';
-}
-
-std::size_t ColumnMoveLength(int col) {
-  return col == 1 ? 3 : col < 10 ? 4 : 5;
-}
-
-// CSI row;col H, leaving out what defaults to 1.
-void AppendPosition(int row, int col, std::string& out) {
-  out += "\x1b[";
-  if (row != 1 || col != 1) AppendNumber(row, out);
-  if (col != 1) {
-    out += ';';
-    AppendNumber(col, out);
-  }
-  out += 'H';
+bool SameRow(const Cell* a, const Cell* b) {
+  return std::memcmp(a, b, sizeof(Cell) * kScreenCols) == 0;
 }
 
 }  // namespace
@@ -109,37 +105,445 @@ void AppendSgr(std::optional<TextAttributes>& current, const TextAttributes& wan
   current = wanted;
 }
 
+Cell FaceOf(const Cell& cell) {
+  if (cell.glyph == kFullBlock && !cell.Blinking() && cell.fg < 8) {
+    return Cell{' ', cell.fg, cell.fg};
+  }
+  if (cell.glyph == 0) return Cell{' ', cell.fg, cell.bg};
+  return cell;
+}
+
+TerminalRenderer::TerminalRenderer(Charset charset) {
+  for (int code = 0; code < 256; ++code) {
+    GlyphBytes& glyph = glyphs_[static_cast<std::size_t>(code)];
+    const auto c = static_cast<std::uint8_t>(code);
+    if (charset == Charset::kUtf8) {
+      const std::string_view utf8 = GlyphUtf8(c);
+      std::copy(utf8.begin(), utf8.end(), glyph.bytes.begin());
+      glyph.size = static_cast<std::uint8_t>(utf8.size());
+    } else {
+      const EightBitGlyph eight = EightBitGlyphOf(charset, c);
+      glyph.bytes[0] = eight.byte;
+      glyph.size = 1;
+      // A blank is a blank in either set.
+      if (eight.byte != ' ') glyph.lineDrawing = eight.lineDrawing ? 1 : 0;
+    }
+  }
+  for (std::string& scratch : scratch_) scratch.reserve(1024);
+}
+
 void TerminalRenderer::Invalidate() {
   rowKnown_.fill(false);
   digestFresh_.fill(false);
-  termRow_ = 0;
-  termCol_ = 0;
-  attributes_.reset();
+  sidesKnown_.fill(false);
+  surroundKnown_ = false;
+  marginsKnown_ = false;
+  pen_ = Pen{};
   cursorShown_.reset();
 }
 
-int TerminalRenderer::CellsToDraw(const CellGrid& cells, int row) const {
+void TerminalRenderer::SetWindow(int rows, int cols) {
+  rows_ = std::max(rows, kScreenRows);
+  cols_ = std::max(cols, kScreenCols);
+  rowOffset_ = (rows_ - kScreenRows) / 2;
+  colOffset_ = (cols_ - kScreenCols) / 2;
+  marginsWanted_ = rows_ != kScreenRows;
+  Invalidate();
+}
+
+void TerminalRenderer::SetBorder(int border) {
+  if ((border & 7) == border_) return;
+  border_ = border & 7;
+  surroundKnown_ = false;
+  sidesKnown_.fill(false);
+}
+
+int TerminalRenderer::CellsToDraw(int row) const {
   if (!rowKnown_[static_cast<std::size_t>(row)]) return kScreenCols;
-  const Cell* wanted = cells.data() + Index(row, 1);
+  const Cell* wanted = wanted_.data() + Index(row, 1);
   const Cell* shown = shown_.data() + Index(row, 1);
-  // Cells are three bytes without padding: a row compares as a block.
-  static_assert(std::has_unique_object_representations_v<Cell>);
-  if (std::memcmp(wanted, shown, sizeof(Cell) * kScreenCols) == 0) return 0;
+  if (SameRow(wanted, shown)) return 0;
   int count = 0;
   for (int col = 0; col < kScreenCols; ++col) {
-    if (!LooksSame(wanted[col], shown[col])) ++count;
+    if (!(wanted[col] == shown[col])) ++count;
   }
   return count;
 }
 
-int TerminalRenderer::ScrollIfShorter(const CellGrid& cells,
-                                      const std::array<int, kScreenRows + 1>& inPlace,
+std::size_t TerminalRenderer::MoveLength(const Pen& pen, int row, int col) const {
+  if (pen.row == row && pen.col == col) return 0;
+  std::size_t best = PositionLength(row, col);
+  if (pen.row == 0) return best;
+  // The column once the row is right: relative and line moves keep it.
+  const auto across = [&](int from) -> std::size_t {
+    if (from == col) return 0;
+    std::size_t length = CountedLength(col);  // CSI col G
+    if (col == 1) length = 1;                 // CR
+    if (from == 0) return length;
+    const int distance = col - from;
+    if (distance > 0) return std::min(length, CountedLength(distance));
+    return std::min({length, CountedLength(-distance),
+                     -distance <= 4 ? static_cast<std::size_t>(-distance) : length});
+  };
+  std::size_t down = best;
+  if (pen.row == row) {
+    down = 0;
+  } else {
+    down = CountedLength(row);  // CSI row d
+    if (InPicture(pen.row) && InPicture(row)) {
+      const int distance = row - pen.row;
+      if (distance > 0) {
+        down = std::min({down, CountedLength(distance),
+                         distance <= 4 ? static_cast<std::size_t>(distance) : down});
+      } else {
+        down = std::min(down, CountedLength(-distance));
+      }
+    }
+  }
+  return std::min(best, down + across(pen.col));
+}
+
+void TerminalRenderer::MoveTo(Pen& pen, int row, int col, std::string& out) const {
+  if (pen.row == row && pen.col == col) return;
+  const std::size_t best = MoveLength(pen, row, col);
+  if (pen.row == 0 || best == PositionLength(row, col)) {
+    AppendPosition(row, col, out);
+    pen.row = row;
+    pen.col = col;
+    return;
+  }
+  // The same choices as MoveLength, in the same order.
+  int down = 0;  // 0 none, 1 CSI d, 2 LF, 3 CSI B, 4 CSI A
+  const int rows = row - pen.row;
+  if (rows != 0) {
+    std::size_t length = CountedLength(row);
+    down = 1;
+    if (InPicture(pen.row) && InPicture(row)) {
+      if (rows > 0 && rows <= 4 && static_cast<std::size_t>(rows) < length) {
+        length = static_cast<std::size_t>(rows);
+        down = 2;
+      }
+      if (rows > 0 && CountedLength(rows) < length) {
+        length = CountedLength(rows);
+        down = 3;
+      }
+      if (rows < 0 && CountedLength(-rows) < length) down = 4;
+    }
+  }
+  int across = 0;  // 0 none, 1 CSI G, 2 CR, 3 CSI C, 4 BS, 5 CSI D
+  const int cols = pen.col == 0 ? 0 : col - pen.col;
+  if (pen.col != col) {
+    std::size_t length = col == 1 ? 1 : CountedLength(col);
+    across = col == 1 ? 2 : 1;
+    if (cols > 0 && CountedLength(cols) < length) {
+      length = CountedLength(cols);
+      across = 3;
+    }
+    if (cols < 0) {
+      if (-cols <= 4 && static_cast<std::size_t>(-cols) < length) {
+        length = static_cast<std::size_t>(-cols);
+        across = 4;
+      }
+      if (CountedLength(-cols) < length) across = 5;
+    }
+  }
+  // A carriage return goes first, as in CR LF.
+  if (across == 2) out += '\r';
+  switch (down) {
+    case 1:
+      AppendCounted(row, 'd', out);
+      break;
+    case 2:
+      out.append(static_cast<std::size_t>(rows), '\n');
+      break;
+    case 3:
+      AppendCounted(rows, 'B', out);
+      break;
+    case 4:
+      AppendCounted(-rows, 'A', out);
+      break;
+    default:
+      break;
+  }
+  switch (across) {
+    case 1:
+      AppendCounted(col, 'G', out);
+      break;
+    case 3:
+      AppendCounted(cols, 'C', out);
+      break;
+    case 4:
+      out.append(static_cast<std::size_t>(-cols), '\b');
+      break;
+    case 5:
+      AppendCounted(-cols, 'D', out);
+      break;
+    default:
+      break;
+  }
+  pen.row = row;
+  pen.col = col;
+}
+
+std::size_t TerminalRenderer::EraseToEndLength(int col) const {
+  return colOffset_ + kScreenCols == cols_ ? 3 : CountedLength(kScreenCols + 1 - col);
+}
+
+void TerminalRenderer::EraseToEnd(int col, std::string& out) const {
+  // Erasing to the end of the line would take the surround on the right too.
+  if (colOffset_ + kScreenCols == cols_) {
+    out += "\x1b[K";
+  } else {
+    AppendCounted(kScreenCols + 1 - col, 'X', out);
+  }
+}
+
+void TerminalRenderer::SetAttributes(Pen& pen, const Cell& face, std::string& out) const {
+  const TextAttributes wanted = TextAttributes::Of(face);
+  if (!pen.attributes || !(*pen.attributes == wanted)) AppendSgr(pen.attributes, wanted, out);
+}
+
+bool TerminalRenderer::FitsCharset(const Pen& pen, std::uint8_t glyph) const {
+  const int set = glyphs_[glyph].lineDrawing;
+  return set < 0 || (pen.lineDrawing && *pen.lineDrawing == (set == 1));
+}
+
+void TerminalRenderer::Put(Pen& pen, std::uint8_t glyph, std::string& out) const {
+  const GlyphBytes& bytes = glyphs_[glyph];
+  if (!FitsCharset(pen, glyph)) {
+    const bool lineDrawing = bytes.lineDrawing == 1;
+    out += lineDrawing ? "\x1b(0" : "\x1b(B";
+    pen.lineDrawing = lineDrawing;
+  }
+  if (bytes.size == 1) {
+    out += bytes.bytes[0];
+  } else {
+    out.append(bytes.bytes.data(), bytes.size);
+  }
+  // After the window's last column terminals differ on where the cursor
+  // stands.
+  pen.col = pen.col == cols_ ? 0 : pen.col + 1;
+}
+
+void TerminalRenderer::DrawRowPass(int row, const Row& want, int eraseFrom, const Cell& erase,
+                                   Pen& pen, std::string& out, const Cell* counted,
+                                   int* countedBytes) const {
+  const auto r = static_cast<std::size_t>(row);
+  const int line = rowOffset_ + row;
+  const auto at = [&](int col) { return colOffset_ + col; };
+  // What the terminal shows in this row as the pass goes on.
+  Row view{};
+  std::array<bool, kScreenCols + 2> viewKnown{};
+  if (rowKnown_[r]) {
+    std::copy_n(shown_.data() + Index(row, 1), kScreenCols, view.begin() + 1);
+    std::fill(viewKnown.begin() + 1, viewKnown.begin() + kScreenCols + 1, true);
+  }
+  const auto correct = [&](int col) {
+    return viewKnown[static_cast<std::size_t>(col)] &&
+           view[static_cast<std::size_t>(col)] == want[static_cast<std::size_t>(col)];
+  };
+  const auto nextToDraw = [&](int col) {
+    while (col <= kScreenCols && correct(col)) ++col;
+    return col;
+  };
+  // For the faces of the row's blank runs: the last cell that shows right
+  // in another face as the pass starts (0 for none). The cells right of a
+  // run are not touched before the run is drawn, so this stays true for
+  // them.
+  std::array<std::pair<Cell, int>, 4> lastKept{};
+  std::size_t keptFaces = 0;
+  const auto LastKeptCell = [&](const Cell& face) {
+    for (std::size_t i = 0; i < keptFaces; ++i) {
+      if (lastKept[i].first == face) return lastKept[i].second;
+    }
+    int last = 0;
+    for (int c = kScreenCols; c >= 1 && last == 0; --c) {
+      if (correct(c) && !(want[static_cast<std::size_t>(c)] == face)) last = c;
+    }
+    if (keptFaces < lastKept.size()) lastKept[keptFaces++] = {face, last};
+    return last;
+  };
+  const auto erased = [&](int from, int to, const Cell& face) {
+    for (int col = from; col <= to; ++col) {
+      view[static_cast<std::size_t>(col)] = face;
+      viewKnown[static_cast<std::size_t>(col)] = true;
+    }
+  };
+
+  if (eraseFrom > 0) {
+    MoveTo(pen, line, at(eraseFrom), out);
+    SetAttributes(pen, erase, out);
+    EraseToEnd(eraseFrom, out);
+    erased(eraseFrom, kScreenCols, erase);
+  }
+  int col = 1;
+  for (;;) {
+    col = nextToDraw(col);
+    if (col > kScreenCols) break;
+    // Going right over a few cells that already show in the attributes in
+    // force: writing them again can be shorter than a move.
+    if (pen.row == line && pen.col != 0 && pen.col < at(col) && pen.col >= at(1) &&
+        pen.attributes) {
+      const std::size_t limit = MoveLength(pen, line, at(col));
+      std::size_t length = 0;
+      bool fits = true;
+      for (int c = pen.col - colOffset_; c < col && fits; ++c) {
+        const Cell& cell = view[static_cast<std::size_t>(c)];
+        length += glyphs_[cell.glyph].size;
+        fits = length < limit && correct(c) && TextAttributes::Of(cell) == *pen.attributes &&
+               FitsCharset(pen, cell.glyph);
+      }
+      if (fits) {
+        for (int c = pen.col - colOffset_; c < col; ++c) {
+          Put(pen, view[static_cast<std::size_t>(c)].glyph, out);
+        }
+      }
+    }
+    MoveTo(pen, line, at(col), out);
+    while (col <= kScreenCols && !correct(col)) {
+      const Cell& face = want[static_cast<std::size_t>(col)];
+      SetAttributes(pen, face, out);
+      if (face.glyph != ' ') {
+        Put(pen, face.glyph, out);
+        view[static_cast<std::size_t>(col)] = face;
+        viewKnown[static_cast<std::size_t>(col)] = true;
+        ++col;
+        continue;
+      }
+      // A run of blanks in one face: written as blanks, erased by ECH, or
+      // erased to the end of the row when nothing to its right is lost.
+      int last = col;
+      while (last < kScreenCols && want[static_cast<std::size_t>(last + 1)] == face &&
+             !correct(last + 1)) {
+        ++last;
+      }
+      const int run = last - col + 1;
+      const int next = nextToDraw(last + 1);
+      // Erasing to the end of the row must not take a cell that already
+      // shows right in another face.
+      const bool rowEraseFits = LastKeptCell(face) <= last;
+      int nextAfterRowErase = last + 1;
+      if (rowEraseFits) {
+        while (nextAfterRowErase <= kScreenCols &&
+               want[static_cast<std::size_t>(nextAfterRowErase)] == face) {
+          ++nextAfterRowErase;
+        }
+      }
+      Pen afterBlanks = pen;
+      afterBlanks.col = at(last) == cols_ ? 0 : at(last) + 1;
+      const std::size_t blanks =
+          static_cast<std::size_t>(run) +
+          (next <= kScreenCols ? MoveLength(afterBlanks, line, at(next)) : 0);
+      const std::size_t ech =
+          CountedLength(run) + (next <= kScreenCols ? MoveLength(pen, line, at(next)) : 0);
+      const std::size_t rowErase =
+          rowEraseFits ? EraseToEndLength(col) + (nextAfterRowErase <= kScreenCols
+                                                      ? MoveLength(pen, line, at(nextAfterRowErase))
+                                                      : 0)
+                       : static_cast<std::size_t>(-1);
+      const std::size_t mark = out.size();
+      if (blanks <= ech && blanks <= rowErase) {
+        for (int c = col; c <= last; ++c) Put(pen, ' ', out);
+        erased(col, last, face);
+        col = last + 1;
+        if (counted != nullptr && face == *counted) *countedBytes += static_cast<int>(run);
+        continue;
+      }
+      if (rowErase < ech) {
+        EraseToEnd(col, out);
+        erased(col, kScreenCols, face);
+      } else {
+        AppendCounted(run, 'X', out);
+        erased(col, last, face);
+      }
+      if (counted != nullptr && face == *counted) {
+        *countedBytes += static_cast<int>(out.size() - mark);
+      }
+      col = last + 1;
+      break;  // the cursor stayed behind
+    }
+  }
+}
+
+void TerminalRenderer::DrawRow(int row, std::string& out) {
+  const auto r = static_cast<std::size_t>(row);
+  Row want{};
+  std::copy_n(wanted_.data() + Index(row, 1), kScreenCols, want.begin() + 1);
+  const Cell* shown = shown_.data() + Index(row, 1);
+  const bool known = rowKnown_[r];
+
+  // Erasing the row from its first changed cell, in the face most of its
+  // changed blanks have, may beat drawing around what stays: worth trying
+  // when many cells change.
+  int first = 0;
+  int changed = 0;
+  std::array<std::pair<Cell, int>, 4> blanks{};
+  std::size_t blankFaces = 0;
+  for (int col = 1; col <= kScreenCols; ++col) {
+    const Cell& face = want[static_cast<std::size_t>(col)];
+    if (known && shown[col - 1] == face) continue;
+    if (first == 0) first = col;
+    ++changed;
+    if (face.glyph != ' ') continue;
+    std::size_t i = 0;
+    while (i < blankFaces && !(blanks[i].first == face)) ++i;
+    if (i == blankFaces && blankFaces < blanks.size()) blanks[blankFaces++] = {face, 0};
+    if (i < blankFaces) ++blanks[i].second;
+  }
+  constexpr int kWorthTrying = 8;
+  bool tryErasing = changed >= kWorthTrying && blankFaces > 0;
+  // Most frequent first (at most four of them).
+  for (std::size_t i = 1; i < blankFaces; ++i) {
+    for (std::size_t j = i; j > 0 && blanks[j].second > blanks[j - 1].second; --j) {
+      std::swap(blanks[j], blanks[j - 1]);
+    }
+  }
+  // In a row partly shown already, the pass itself erases from a blank run
+  // on unless a cell to the right that shows right would go: only then is
+  // erasing first worth a try.
+  std::size_t faces = std::min<std::size_t>(blankFaces, 2);
+  if (tryErasing && known) {
+    faces = 1;
+    bool kept = false;
+    for (int col = first + 1; col <= kScreenCols && !kept; ++col) {
+      const Cell& face = want[static_cast<std::size_t>(col)];
+      kept = shown[col - 1] == face && !(face == blanks[0].first);
+    }
+    tryErasing = kept;
+  }
+  if (!tryErasing) {
+    DrawRowPass(row, want, 0, Cell{}, pen_, out);
+  } else {
+    // The plain pass first: erasing first can only gain what it spends on
+    // the blanks of the faces tried.
+    Pen pens[3] = {pen_, pen_, pen_};
+    scratch_[0].clear();
+    int spent = 0;
+    DrawRowPass(row, want, 0, Cell{}, pens[0], scratch_[0], &blanks[0].first, &spent);
+    constexpr int kLeastGain = 6;  // about an erasure and a move
+    const std::size_t candidates = spent >= kLeastGain ? 1 + faces : 1;
+    std::size_t best = 0;
+    for (std::size_t i = 1; i < candidates; ++i) {
+      scratch_[i].clear();
+      DrawRowPass(row, want, first, blanks[i - 1].first, pens[i], scratch_[i]);
+      if (scratch_[i].size() < scratch_[best].size()) best = i;
+    }
+    out += scratch_[best];
+    pen_ = pens[best];
+  }
+  std::copy_n(want.begin() + 1, kScreenCols,
+              shown_.begin() + static_cast<std::ptrdiff_t>(Index(row, 1)));
+  rowKnown_[r] = true;
+  digestFresh_[r] = false;
+}
+
+int TerminalRenderer::ScrollIfShorter(const std::array<int, kScreenRows + 1>& inPlace,
                                       std::string& out) {
-  // Rows are compared as a whole through a digest of their cells.
+  // Rows are compared as a whole through a digest of their faces.
   std::array<std::uint64_t, kScreenRows + 1> wanted{};
   for (int row = 1; row <= kScreenRows; ++row) {
     const auto r = static_cast<std::size_t>(row);
-    wanted[r] = RowDigest(cells.data() + Index(row, 1));
+    wanted[r] = RowDigest(wanted_.data() + Index(row, 1));
     if (rowKnown_[r] && !digestFresh_[r]) {
       shownDigest_[r] = RowDigest(shown_.data() + Index(row, 1));
       digestFresh_[r] = true;
@@ -180,22 +584,15 @@ int TerminalRenderer::ScrollIfShorter(const CellGrid& cells,
     }
   }
   if (bestBy == 0) return 0;
-  // A digest match is only relied on once the cells agree.
+  // A digest match is only relied on once the faces agree.
   for (int row = bestTop; row <= kScreenRows - bestBy; ++row) {
     if (!matches(row, row + bestBy)) continue;
-    for (int col = 1; col <= kScreenCols; ++col) {
-      if (!LooksSame(cells[static_cast<std::size_t>(Index(row, col))],
-                     shown_[static_cast<std::size_t>(Index(row + bestBy, col))])) {
-        return 0;
-      }
-    }
+    if (!SameRow(wanted_.data() + Index(row, 1), shown_.data() + Index(row + bestBy, 1))) return 0;
   }
 
-  AppendPosition(bestTop, 1, out);
-  out += "\x1b[";
-  if (bestBy != 1) AppendNumber(bestBy, out);
-  out += 'M';
-  const auto first = shown_.begin() + Index(bestTop, 1);
+  MoveTo(pen_, rowOffset_ + bestTop, colOffset_ + 1, out);
+  AppendCounted(bestBy, 'M', out);
+  const auto first = shown_.begin() + static_cast<std::ptrdiff_t>(Index(bestTop, 1));
   std::move(first + bestBy * kScreenCols, shown_.end(), first);
   for (int row = bestTop; row <= kScreenRows; ++row) {
     const auto r = static_cast<std::size_t>(row);
@@ -204,120 +601,235 @@ int TerminalRenderer::ScrollIfShorter(const CellGrid& cells,
     rowKnown_[r] = moved && rowKnown_[from];
     digestFresh_[r] = moved && digestFresh_[from];
     if (moved) shownDigest_[r] = shownDigest_[from];
+    // The surround of the rows that came in is blank in unknown colours.
+    if (!moved) sidesKnown_[r] = false;
   }
   // Terminals differ on the column the cursor is left in.
-  termRow_ = 0;
-  termCol_ = 0;
+  pen_.col = 0;
   return bestTop;
 }
 
-void TerminalRenderer::MoveTo(int row, int col, std::string& out) {
-  if (termRow_ == row && termCol_ == col) return;
-  if (termRow_ == row) {
-    // Going right over a few cells that the terminal already shows in the
-    // attributes in force: writing them again can be shorter than a move.
-    if (rowKnown_[static_cast<std::size_t>(row)] && termCol_ != 0 && termCol_ < col &&
-        attributes_) {
-      const std::size_t limit = ColumnMoveLength(col);
-      std::size_t length = 0;
-      bool fits = true;
-      for (int c = termCol_; c < col && fits; ++c) {
-        const Cell& cell = shown_[static_cast<std::size_t>(Index(row, c))];
-        length += GlyphUtf8(cell.glyph).size();
-        fits = length <= limit && TextAttributes::Of(cell) == *attributes_;
-      }
-      if (fits) {
-        for (int c = termCol_; c < col; ++c) {
-          AppendGlyph(shown_[static_cast<std::size_t>(Index(row, c))].glyph, out);
-        }
-        termCol_ = col;
-        return;
-      }
-    }
-    AppendColumnMove(col, out);
-  } else {
-    AppendPosition(row, col, out);
+void TerminalRenderer::PaintSurround(std::string& out) {
+  const bool hasSides = cols_ > kScreenCols;
+  if (surroundKnown_ && (!hasSides || std::all_of(sidesKnown_.begin() + 1, sidesKnown_.end(),
+                                                  [](bool known) { return known; }))) {
+    return;
   }
-  termRow_ = row;
-  termCol_ = col;
-}
-
-void TerminalRenderer::Draw(const Cell& cell, int row, int col, std::string& out) {
-  AppendGlyph(cell.glyph, out);
-  shown_[static_cast<std::size_t>(Index(row, col))] = cell;
-  digestFresh_[static_cast<std::size_t>(row)] = false;
-  termCol_ = col == kScreenCols ? 0 : col + 1;
-}
-
-void TerminalRenderer::Render(const CellGrid& cells, int cursorRow, int cursorCol,
-                              std::string& out) {
-  // What drawing each row in place costs, in cells.
-  std::array<int, kScreenRows + 1> toDraw{};
-  const auto countChangedRows = [&] {
-    int rows = 0;
-    for (int row = 1; row <= kScreenRows; ++row) {
-      toDraw[static_cast<std::size_t>(row)] = CellsToDraw(cells, row);
-      if (toDraw[static_cast<std::size_t>(row)] > 0) ++rows;
-    }
-    return rows;
+  const auto paint = [&](int row, int col, std::string_view erase) {
+    MoveTo(pen_, row, col, out);
+    // Only the background shows on an erased cell.
+    TextAttributes wanted{pen_.attributes ? pen_.attributes->fg : 7, border_, false};
+    if (!pen_.attributes || !(*pen_.attributes == wanted)) AppendSgr(pen_.attributes, wanted, out);
+    out += erase;
   };
-  int changedRows = countChangedRows();
-  // The cursor would flicker across a large update.
-  if (changedRows > 1 && cursorShown_ != false) {
-    out += "\x1b[?25l";
-    cursorShown_ = false;
+  if (!surroundKnown_) {
+    for (int row = 1; row <= rows_; ++row) {
+      if (!InPicture(row)) paint(row, 1, "\x1b[2K");
+    }
+    surroundKnown_ = true;
   }
+  if (!hasSides) return;
+  std::string left = "\x1b[";
+  AppendNumber(colOffset_, left);
+  left += 'X';
+  for (int row = 1; row <= kScreenRows; ++row) {
+    auto& known = sidesKnown_[static_cast<std::size_t>(row)];
+    if (known) continue;
+    if (colOffset_ > 0) paint(rowOffset_ + row, 1, left);
+    if (colOffset_ + kScreenCols < cols_)
+      paint(rowOffset_ + row, colOffset_ + kScreenCols + 1, "\x1b[K");
+    known = true;
+  }
+}
+
+void TerminalRenderer::DrawChanges(std::array<int, kScreenRows + 1> toDraw, std::string& out) {
+  const int changedRows = static_cast<int>(
+      std::count_if(toDraw.begin() + 1, toDraw.end(), [](int n) { return n > 0; }));
   const bool anyKnown = std::find(rowKnown_.begin() + 1, rowKnown_.end(), true) != rowKnown_.end();
   if (changedRows > 1 && anyKnown) {
-    if (const int moved = ScrollIfShorter(cells, toDraw, out); moved > 0) {
+    if (const int moved = ScrollIfShorter(toDraw, out); moved > 0) {
       // Only the rows from the moved ones down have changed.
       for (int row = moved; row <= kScreenRows; ++row) {
         const auto r = static_cast<std::size_t>(row);
-        const bool had = toDraw[r] > 0;
-        toDraw[r] = CellsToDraw(cells, row);
-        changedRows += (toDraw[r] > 0 ? 1 : 0) - (had ? 1 : 0);
+        toDraw[r] = CellsToDraw(row);
       }
     }
   }
-  if (changedRows > 0) {
-    // Room for the longest form of every cell, so that appending never
-    // reallocates on the way.
-    int cellsToDraw = 0;
-    for (const int cellsOfRow : toDraw) cellsToDraw += cellsOfRow;
-    out.reserve(out.size() + static_cast<std::size_t>(cellsToDraw) * 3 +
-                static_cast<std::size_t>(changedRows) * 16 + 64);
-    for (int row = 1; row <= kScreenRows; ++row) {
-      if (toDraw[static_cast<std::size_t>(row)] == 0) continue;
-      const bool known = rowKnown_[static_cast<std::size_t>(row)];
-      for (int col = 1; col <= kScreenCols; ++col) {
-        const auto i = static_cast<std::size_t>(Index(row, col));
-        const Cell& cell = cells[i];
-        if (known && LooksSame(shown_[i], cell)) continue;
-        if (termRow_ != row || termCol_ != col) MoveTo(row, col, out);
-        const TextAttributes wanted = TextAttributes::Of(cell);
-        if (!attributes_ || !(*attributes_ == wanted)) AppendSgr(attributes_, wanted, out);
-        Draw(cell, row, col, out);
-      }
-    }
-    rowKnown_.fill(true);
+  if (rows_ > kScreenRows || cols_ > kScreenCols) PaintSurround(out);
+  for (int row = 1; row <= kScreenRows; ++row) {
+    if (toDraw[static_cast<std::size_t>(row)] > 0) DrawRow(row, out);
   }
-  MoveTo(std::clamp(cursorRow, 1, kScreenRows), std::clamp(cursorCol, 1, kScreenCols), out);
+}
+
+bool TerminalRenderer::MayErase(int from) const {
+  // Only over cells the terminal is known to have been sent since it was
+  // cleared: some terminal emulators (pyte among them) leave cells never
+  // written in their default colours when the display is erased.
+  for (int row = from; row <= kScreenRows; ++row) {
+    if (!rowKnown_[static_cast<std::size_t>(row)]) return false;
+  }
+  const bool hasSurround = rows_ > kScreenRows || cols_ > kScreenCols;
+  return !hasSurround || (surroundKnown_ && (cols_ == kScreenCols ||
+                                             std::all_of(sidesKnown_.begin() + 1, sidesKnown_.end(),
+                                                         [](bool known) { return known; })));
+}
+
+bool TerminalRenderer::DrawErased(int from, std::array<int, kScreenRows + 1> toDraw,
+                                  std::string& out) {
+  if (!MayErase(from)) return false;
+  const bool hasSurround = rows_ > kScreenRows || cols_ > kScreenCols;
+  // The face most blanks from that row on have.
+  std::array<std::pair<Cell, int>, 8> faces{};
+  std::size_t faceCount = 0;
+  for (std::size_t i = Index(from, 1); i < wanted_.size(); ++i) {
+    const Cell& face = wanted_[i];
+    if (face.glyph != ' ') continue;
+    std::size_t f = 0;
+    while (f < faceCount && !(faces[f].first == face)) ++f;
+    if (f == faceCount) {
+      if (faceCount == faces.size()) continue;
+      faces[faceCount++] = {face, 0};
+    }
+    ++faces[f].second;
+  }
+  if (faceCount == 0) return false;
+  std::size_t most = 0;
+  for (std::size_t f = 1; f < faceCount; ++f) {
+    if (faces[f].second > faces[most].second) most = f;
+  }
+  const Cell erase = faces[most].first;
+
+  if (from > 1) MoveTo(pen_, rowOffset_ + from, colOffset_ + 1, out);
+  SetAttributes(pen_, erase, out);
+  out += from == 1 ? "\x1b[2J" : "\x1b[J";
+  for (int row = from; row <= kScreenRows; ++row) {
+    const auto r = static_cast<std::size_t>(row);
+    std::fill_n(shown_.begin() + static_cast<std::ptrdiff_t>(Index(row, 1)), kScreenCols, erase);
+    digestFresh_[r] = false;
+    toDraw[r] = CellsToDraw(row);
+  }
+  if (hasSurround && (erase.bg & 7) != border_) {
+    // The surround took the erasure's colour: painted again.
+    surroundKnown_ = false;
+    for (int row = from; row <= kScreenRows; ++row)
+      sidesKnown_[static_cast<std::size_t>(row)] = false;
+  }
+  if (hasSurround) PaintSurround(out);
+  for (int row = 1; row <= kScreenRows; ++row) {
+    if (toDraw[static_cast<std::size_t>(row)] > 0) DrawRow(row, out);
+  }
+  return true;
+}
+
+void TerminalRenderer::Render(const CellGrid& cells, int cursorRow, int cursorCol, std::string& out,
+                              const std::optional<TextAttributes>& typing) {
+  // The faces of the rows that changed since they were last asked for, and
+  // what drawing each row in place costs, in cells.
+  std::array<int, kScreenRows + 1> toDraw{};
+  int changedRows = 0;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    const auto r = static_cast<std::size_t>(row);
+    const std::size_t at = Index(row, 1);
+    if (!rowKnown_[r] || !SameRow(cells.data() + at, lastCells_.data() + at)) {
+      for (std::size_t i = at; i < at + kScreenCols; ++i) wanted_[i] = FaceOf(cells[i]);
+      std::copy_n(cells.data() + at, kScreenCols, lastCells_.data() + at);
+      toDraw[r] = CellsToDraw(row);
+    }
+    if (toDraw[r] > 0) ++changedRows;
+  }
+  const bool surroundChanges =
+      (rows_ > kScreenRows || cols_ > kScreenCols) &&
+      (!surroundKnown_ ||
+       (cols_ > kScreenCols && !std::all_of(sidesKnown_.begin() + 1, sidesKnown_.end(),
+                                            [](bool known) { return known; })));
+  // The cursor would flicker across a large update.
+  if ((changedRows > 1 || surroundChanges || !marginsKnown_) && cursorShown_ != false) {
+    out += "\x1b[?25l";
+    cursorShown_ = false;
+  }
+  if (!marginsKnown_ && !marginsWanted_ && !marginsSet_) marginsKnown_ = true;
+  if (!marginsKnown_) {
+    // Line deletion moves the rows down to the bottom margin: the picture's
+    // last row.
+    out += "\x1b[";
+    if (marginsWanted_) {
+      AppendNumber(rowOffset_ + 1, out);
+      out += ';';
+      AppendNumber(rowOffset_ + kScreenRows, out);
+    }
+    out += 'r';
+    marginsSet_ = marginsSet_ || marginsWanted_;
+    marginsKnown_ = true;
+    pen_.row = 0;  // setting margins homes the cursor
+    pen_.col = 0;
+  }
+  // A large change may be shorter with the display erased first, from the
+  // first changed row or from the top.
+  int blanksToDraw = 0;
+  int firstChanged = 0;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    if (toDraw[static_cast<std::size_t>(row)] == 0) continue;
+    if (firstChanged == 0) firstChanged = row;
+    const Cell* wanted = wanted_.data() + Index(row, 1);
+    const Cell* shown = shown_.data() + Index(row, 1);
+    const bool known = rowKnown_[static_cast<std::size_t>(row)];
+    for (int col = 0; col < kScreenCols; ++col) {
+      if (wanted[col].glyph == ' ' && (!known || !(wanted[col] == shown[col]))) ++blanksToDraw;
+    }
+  }
+  // Erasing the display from the first changed row on (from the top: the
+  // whole display), tried beside the plain drawing.
+  constexpr int kErasingWorthTrying = 2 * kScreenCols;
+  if (changedRows > 1 && blanksToDraw >= kErasingWorthTrying && MayErase(firstChanged)) {
+    TerminalRenderer erased = *this;
+    std::string plainOut;
+    DrawChanges(toDraw, plainOut);
+    // Moving rows that scrolled, say, may have left little to gain.
+    constexpr std::size_t kLeastToGain = kScreenCols;
+    std::string erasedOut;
+    if (plainOut.size() > kLeastToGain) erased.DrawErased(firstChanged, toDraw, erasedOut);
+    if (!erasedOut.empty() && erasedOut.size() < plainOut.size()) {
+      *this = std::move(erased);
+      out += erasedOut;
+    } else {
+      out += plainOut;
+    }
+  } else {
+    DrawChanges(toDraw, out);
+  }
+  MoveTo(pen_, rowOffset_ + std::clamp(cursorRow, 1, kScreenRows),
+         colOffset_ + std::clamp(cursorCol, 1, kScreenCols), out);
+  if (typing && (!pen_.attributes || !(*pen_.attributes == *typing))) {
+    AppendSgr(pen_.attributes, *typing, out);
+  }
   if (cursorShown_ != true) {
     out += "\x1b[?25h";
     cursorShown_ = true;
   }
 }
 
-std::string RenderFinalRows(const CellGrid& cells, int lastRow, std::string_view lineEnd) {
+std::string RenderFinalRows(const CellGrid& cells, int lastRow, std::string_view lineEnd,
+                            Charset charset) {
   std::string out;
   lastRow = std::clamp(lastRow, 0, kScreenRows);
   for (int row = 1; row <= lastRow; ++row) {
     std::optional<TextAttributes> attributes;
+    bool lineDrawing = false;
     for (int col = 1; col <= kScreenCols; ++col) {
-      const Cell& cell = cells[static_cast<std::size_t>(Index(row, col))];
-      AppendSgr(attributes, TextAttributes::Of(cell), out);
-      out += GlyphUtf8(cell.glyph);
+      const Cell face = FaceOf(cells[Index(row, col)]);
+      AppendSgr(attributes, TextAttributes::Of(face), out);
+      if (charset == Charset::kUtf8) {
+        out += GlyphUtf8(face.glyph);
+        continue;
+      }
+      const EightBitGlyph glyph = EightBitGlyphOf(charset, face.glyph);
+      if (glyph.byte != ' ' && glyph.lineDrawing != lineDrawing) {
+        out += glyph.lineDrawing ? "\x1b(0" : "\x1b(B";
+        lineDrawing = glyph.lineDrawing;
+      }
+      out += glyph.byte;
     }
+    if (lineDrawing) out += "\x1b(B";
     out += "\x1b[0m";
     out += lineEnd;
   }
@@ -325,10 +837,10 @@ std::string RenderFinalRows(const CellGrid& cells, int lastRow, std::string_view
 }
 
 std::string RenderFinalScreen(const CellGrid& cells, int cursorRow, int cursorCol,
-                              std::string_view lineEnd) {
+                              std::string_view lineEnd, Charset charset) {
   cursorRow = std::clamp(cursorRow, 1, kScreenRows);
   cursorCol = std::clamp(cursorCol, 1, kScreenCols);
-  std::string out = RenderFinalRows(cells, kScreenRows, lineEnd);
+  std::string out = RenderFinalRows(cells, kScreenRows, lineEnd, charset);
   // No line end after the last row: on a terminal of 25 rows a line end there
   // would scroll the top row away.
   out.resize(out.size() - lineEnd.size());
@@ -338,7 +850,7 @@ std::string RenderFinalScreen(const CellGrid& cells, int cursorRow, int cursorCo
     AppendNumber(kScreenRows - cursorRow, out);
     out += 'A';
   }
-  if (cursorCol != 1) AppendColumnMove(cursorCol, out);
+  if (cursorCol != 1) AppendCounted(cursorCol, 'G', out);
   return out;
 }
 

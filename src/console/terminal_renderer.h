@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/cp437.h"
 #include "console/cell.h"
 
 namespace odovant {
@@ -29,61 +30,134 @@ struct TextAttributes {
 void AppendSgr(std::optional<TextAttributes>& current, const TextAttributes& wanted,
                std::string& out);
 
+// What a cell looks like on a terminal, as a cell: code 0 is a blank, and a
+// steady full block in one of the eight dark colours is a blank on that
+// colour (the same picture, without the gaps some fonts leave between
+// blocks). Blinking and bright blocks stay blocks.
+Cell FaceOf(const Cell& cell);
+
 // Produces the bytes that bring an ANSI terminal from what it was last sent
-// to a new grid of cells, drawn at the terminal's top-left corner.
+// to a new grid of cells.
 //
-// It remembers the cells it sent, where the terminal's cursor stands and the
-// colours in force, and sends only the cells that differ, the shortest cursor
-// moves between them and only the colour attributes that change. The
-// terminal must have auto-wrap off, so that writing the last column of a row
-// leaves the cursor in that column.
+// It remembers the faces it sent, where the terminal's cursor stands, the
+// colours and the character set in force, and sends only the cells that
+// differ. Blank runs go out as erasures (EL, ECH, and ED over rows it has
+// drawn) where that is shorter, and the cursor moves by the shortest means
+// (BS, CR and LF included).
+//
+// In a window larger than 80x25 the picture is centred and the rest, the
+// surround, shows the border colour; a window taller than 25 rows gets scroll
+// margins around the picture, which line deletion relies on. The terminal
+// must have auto-wrap off, so that writing the last column of a row leaves
+// the cursor in that column.
 class TerminalRenderer {
  public:
-  // Forgets everything about the terminal: the next Render draws every
-  // cell and sets every attribute. Used after the terminal was cleared or
-  // written to behind the renderer's back.
+  explicit TerminalRenderer(Charset charset = Charset::kUtf8);
+
+  // Forgets everything about the terminal: the next Render draws every cell
+  // and sets every attribute. Used after the terminal was cleared or written
+  // to behind the renderer's back.
   void Invalidate();
 
+  // The window's size, at least 80x25. Invalidates.
+  void SetWindow(int rows, int cols);
+  // The border colour (0-15) the surround shows; bright ones show dark.
+  void SetBorder(int border);
+  // Whether the scroll margins differ from the whole window.
+  bool MarginsSet() const { return marginsSet_; }
+
   // Appends to out what turns the terminal's picture into cells, with the
-  // cursor shown at row, col (1-based; a column past 80 shows at 80).
-  void Render(const CellGrid& cells, int cursorRow, int cursorCol, std::string& out);
+  // cursor shown at row, col of the picture (1-based; a column past 80 shows
+  // at 80). With typing, the colours typed characters will be echoed in are
+  // left in force, so that each echo is the character alone.
+  void Render(const CellGrid& cells, int cursorRow, int cursorCol, std::string& out,
+              const std::optional<TextAttributes>& typing = std::nullopt);
 
  private:
-  // How many cells of a row differ from what the terminal shows (all of an
-  // unknown row).
-  int CellsToDraw(const CellGrid& cells, int row) const;
-  // When the bottom part of the picture has moved up by whole rows (text
-  // scrolling in a window that reaches the last row), has the terminal move
-  // those rows itself, which is far shorter than drawing them again. inPlace
-  // holds CellsToDraw of each row. Returns the first row moved, 0 when none
-  // was.
-  int ScrollIfShorter(const CellGrid& cells, const std::array<int, kScreenRows + 1>& inPlace,
-                      std::string& out);
-  // Brings the terminal's cursor to row, col, either by a cursor move or,
-  // when it is shorter, by writing again the unchanged cells in between.
-  void MoveTo(int row, int col, std::string& out);
-  void Draw(const Cell& cell, int row, int col, std::string& out);
+  // Where the terminal's cursor stands (window rows and columns, 0 when not
+  // known), and the attributes and character set in force.
+  struct Pen {
+    int row = 0;
+    int col = 0;
+    std::optional<TextAttributes> attributes;
+    std::optional<bool> lineDrawing;
+  };
+  // A glyph as sent: its bytes, and which G0 set it needs (-1 either).
+  struct GlyphBytes {
+    std::array<char, 4> bytes{};
+    std::uint8_t size = 0;
+    std::int8_t lineDrawing = -1;
+  };
+  using Row = std::array<Cell, kScreenCols + 1>;  // faces by column, from 1
 
+  int CellsToDraw(int row) const;
+  // Draws the rows that changed (toDraw cells each), moving rows that
+  // scrolled.
+  void DrawChanges(std::array<int, kScreenRows + 1> toDraw, std::string& out);
+  // The same, after erasing the display from row from on (the whole display
+  // from row 1) in the face most of those rows' blanks have; false, drawing
+  // nothing, where the display may not be erased.
+  bool DrawErased(int from, std::array<int, kScreenRows + 1> toDraw, std::string& out);
+  bool MayErase(int from) const;
+  int ScrollIfShorter(const std::array<int, kScreenRows + 1>& inPlace, std::string& out);
+  void PaintSurround(std::string& out);
+  void DrawRow(int row, std::string& out);
+  // Draws the cells of a row that do not show their faces yet; with
+  // eraseFrom, first erases the row from that column on in the face erase.
+  // Adds to countedBytes what it spends on blanks of the face counted.
+  void DrawRowPass(int row, const Row& want, int eraseFrom, const Cell& erase, Pen& pen,
+                   std::string& out, const Cell* counted = nullptr,
+                   int* countedBytes = nullptr) const;
+
+  // The shortest move of the cursor to row, col (window coordinates).
+  void MoveTo(Pen& pen, int row, int col, std::string& out) const;
+  std::size_t MoveLength(const Pen& pen, int row, int col) const;
+  void SetAttributes(Pen& pen, const Cell& face, std::string& out) const;
+  // Erases the picture's row from col (at the cursor) to its last column.
+  std::size_t EraseToEndLength(int col) const;
+  void EraseToEnd(int col, std::string& out) const;
+  // Writes a glyph at the cursor and moves the pen past it.
+  void Put(Pen& pen, std::uint8_t glyph, std::string& out) const;
+  bool FitsCharset(const Pen& pen, std::uint8_t glyph) const;
+  bool InPicture(int row) const { return row > rowOffset_ && row <= rowOffset_ + kScreenRows; }
+
+  std::array<GlyphBytes, 256> glyphs_{};
+  // The window and where the picture stands in it.
+  int rows_ = kScreenRows;
+  int cols_ = kScreenCols;
+  int rowOffset_ = 0;
+  int colOffset_ = 0;
+  int border_ = 0;
+  bool marginsSet_ = false;
+  bool marginsWanted_ = false;
+  bool marginsKnown_ = false;
+  bool surroundKnown_ = false;
+  std::array<bool, kScreenRows + 1> sidesKnown_{};
+
+  // The faces of the picture (from row 1, column 1), the cells last asked
+  // for (so that rows nobody touched are passed over at once), and the rows
+  // the terminal is known to show as in shown_.
+  CellGrid wanted_{};
   CellGrid shown_{};
-  // Rows whose cells the terminal is known to show as in shown_.
+  CellGrid lastCells_{};
   std::array<bool, kScreenRows + 1> rowKnown_{};
+  std::array<bool, kScreenRows + 1> rowChanged_{};
   // Digests of the rows of shown_ (see ScrollIfShorter), kept while fresh.
   std::array<std::uint64_t, kScreenRows + 1> shownDigest_{};
   std::array<bool, kScreenRows + 1> digestFresh_{};
-  // Where the terminal's cursor stands; 0 when not known. After the last
-  // column has been written the column is unknown: terminals differ on
-  // whether the cursor then stands on it or past it.
-  int termRow_ = 0;
-  int termCol_ = 0;
-  std::optional<TextAttributes> attributes_;
+  Pen pen_;
   std::optional<bool> cursorShown_;
+  // Room for the candidate drawings of a row.
+  std::string scratch_[3];
 };
 
 // Rows 1 to lastRow as text for a terminal's ordinary scrolling screen:
 // every cell in its colours (blanks on black too, so the rows look as they did
 // while the program ran), each row ending with the attributes reset and
-// lineEnd (a bare LF where the terminal itself turns it into CR LF).
-std::string RenderFinalRows(const CellGrid& cells, int lastRow, std::string_view lineEnd = "\r\n");
+// lineEnd (a bare LF where the terminal itself turns it into CR LF). In an
+// 8-bit set the line-drawing set is left at the end of each row.
+std::string RenderFinalRows(const CellGrid& cells, int lastRow, std::string_view lineEnd = "\r\n",
+                            Charset charset = Charset::kUtf8);
 
 // The final screen for the ordinary screen: all 25 rows, separated by
 // lineEnd, then the cursor moved back up to where the model's cursor stands
@@ -91,7 +165,7 @@ std::string RenderFinalRows(const CellGrid& cells, int lastRow, std::string_view
 // terminal goes on from the program's cursor, as it would on the screen the
 // program drew.
 std::string RenderFinalScreen(const CellGrid& cells, int cursorRow, int cursorCol,
-                              std::string_view lineEnd = "\r\n");
+                              std::string_view lineEnd = "\r\n", Charset charset = Charset::kUtf8);
 
 // Clears a terminal of cols by rows that is too small for the screen and
 // asks for a larger window, giving the present size. The words are wrapped to

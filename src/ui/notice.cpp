@@ -1,7 +1,6 @@
 #include "ui/notice.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -22,7 +21,9 @@ void NoticeRow(Session& s, int row, std::string_view text) {
 
 std::string DescribeFailure(const FileError& error) {
   std::string text = error.what();
-  if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  // An ASCII capital whatever the locale.
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z')
+    text[0] = static_cast<char>(text[0] - 'a' + 'A');
   return text;
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "console/scripted_backend.h"
@@ -29,6 +31,7 @@ TEST(ParseNumber, AcceptsOneNumberAndRefusesTheRest) {
       {"\"5\"", false, 0},       {"1.7e38", true, 1.7e38f},
       {"1.8e38", false, 0},      {"1e39", false, 0},
       {"-1.8e38", false, 0},     {"1e400", false, 0},
+      {"1.5D2", true, 150.0f},   {"1e99999999999999999999", false, 0},
   };
   for (const Case& c : cases) {
     const auto got = ParseNumber(c.text);
@@ -39,6 +42,37 @@ TEST(ParseNumber, AcceptsOneNumberAndRefusesTheRest) {
   }
 }
 
+// Bits of the single a typed number becomes.
+std::uint32_t SingleBits(std::string_view text) {
+  const auto value = ParseNumber(text);
+  EXPECT_TRUE(value.has_value()) << text;
+  return value ? std::bit_cast<std::uint32_t>(*value) : 0;
+}
+
+TEST(ParseNumber, RoundsOnceToTheNearestSingleTiesToEven) {
+  struct Case {
+    const char* text;
+    std::uint32_t bits;
+  };
+  const Case cases[] = {
+      // Just above the tie between 2^24 and 2^24 + 2: a double first would
+      // land on the tie and round to even, down.
+      {"16777217.000000001", 0x4B800001},
+      {"16777217", 0x4B800000},  // a tie: to the even 16777216
+      {"16777219", 0x4B800002},  // a tie: to the even 16777220
+      {"1677721.7000000001e1", 0x4B800001},
+      {"0.1", 0x3DCCCCCD},
+      {"1.4e-45", 0x00000001},  // the least single
+      {"1e-50", 0x00000000},    // below it: zero
+      {"-1e-50", 0x80000000},
+      {"0.7e-45", 0x00000000},
+      {"1e-99999999999999999999", 0x00000000},
+      {"0e99999999999999", 0x00000000},
+      {"0.00000000000000000000000000000000000000000000000000001e53", 0x3F800000},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SingleBits(c.text), c.bits) << c.text;
+}
+
 TEST(ParseInteger, RangeAndRoundingHalvesAwayFromZero) {
   struct Case {
     const char* text;
@@ -46,11 +80,28 @@ TEST(ParseInteger, RangeAndRoundingHalvesAwayFromZero) {
     int value;
   };
   const Case cases[] = {
-      {"", true, 0},          {"3", true, 3},           {"-2", true, -2},
-      {"32767", true, 32767}, {"-32768", true, -32768}, {"32768", false, 0},
-      {"-32769", false, 0},   {"2.5", true, 3},         {"-2.5", true, -3},
-      {"2.4", true, 2},       {"32767.5", false, 0},    {"1,000", false, 0},
+      {"", true, 0},
+      {"3", true, 3},
+      {"-2", true, -2},
+      {"32767", true, 32767},
+      {"-32768", true, -32768},
+      {"32768", false, 0},
+      {"-32769", false, 0},
+      {"2.5", true, 3},
+      {"-2.5", true, -3},
+      {"2.4", true, 2},
+      {"32767.5", false, 0},
+      {"1,000", false, 0},
       {"x", false, 0},
+      {"25e-1", true, 3},
+      {"0.5", true, 1},
+      {"0.05", true, 0},
+      {"-32768.4", true, -32768},
+      {"3276.75e1", false, 0},
+      {"00032767", true, 32767},
+      {"1e-99999999999", true, 0},
+      // Rounded on the typed digits, not after a trip through a double.
+      {"32767.4999999999999999999", true, 32767},
   };
   for (const Case& c : cases) {
     const auto got = ParseInteger(c.text);

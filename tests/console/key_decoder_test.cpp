@@ -50,8 +50,8 @@ std::vector<Key> Drain(KeyDecoder& decoder) {
 
 // Feeds the bytes at one moment, then lets the line go quiet for long enough
 // to settle any open sequence.
-std::string DecodeQuietly(std::string_view bytes) {
-  KeyDecoder decoder;
+std::string DecodeQuietly(std::string_view bytes, Charset charset = Charset::kUtf8) {
+  KeyDecoder decoder(charset);
   decoder.Feed(bytes, kStart);
   decoder.Tick(kStart + 1s);
   auto keys = Drain(decoder);
@@ -130,6 +130,38 @@ TEST(KeyDecoder, DecodesTypedBytes) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DecodeQuietly(c.bytes), c.keys) << c.name;
+  }
+}
+
+TEST(KeyDecoder, DecodesBytesOfAnEightBitSet) {
+  struct EightBitCase {
+    Charset charset;
+    std::string bytes;
+    std::string keys;
+  };
+  const EightBitCase cases[] = {
+      // Citro\xEBn: the e with diaeresis, 0xEB in both Latin sets.
+      {Charset::kLatin1, "Citro\xEBn",
+       "char(67) char(105) char(116) char(114) char(111) char(137) char(110)"},
+      {Charset::kLatin9, "\xEB", "char(137)"},
+      // The C locale: an 8-bit terminal sends Latin-1.
+      {Charset::kAscii, "\xEB\xE9\xA3", "char(137) char(130) char(156)"},
+      {Charset::kLatin1, "\xA0\xBD\xDF", "char(255) char(171) char(225)"},
+      // Latin-9 has the euro and the OE ligature where Latin-1 has \xA4 and
+      // one half; code page 437 has neither.
+      {Charset::kLatin9, "\xA4\xBD", "refused refused"},
+      {Charset::kLatin1, "\xA4", "refused"},
+      // What would start a UTF-8 character is a letter here.
+      {Charset::kLatin1, "\xC3\xAB", "refused char(174)"},
+      // C1 controls: 8-bit CSI and SS3 start sequences, the rest are ignored.
+      {Charset::kLatin1,
+       "\x9B"
+       "Ax\x8FPy\x85z",
+       "char(120) char(121) char(122)"},
+      {Charset::kAscii, "\x7F\r", "backspace enter"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DecodeQuietly(c.bytes, c.charset), c.keys) << c.bytes;
   }
 }
 

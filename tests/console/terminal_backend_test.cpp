@@ -421,31 +421,98 @@ TEST(TerminalBackend, DrawsOnTheTerminalWhenOutputIsRedirected) {
   EXPECT_EQ(Count(child.Output(), kRestore), 1u);
 }
 
+// Reports the kind of backend MakeBackend gives.
+void ReportBackendKind(int reportFd) {
+  const auto backend = MakeBackend();
+  if (dynamic_cast<TerminalBackend*>(backend.get()) != nullptr) {
+    Report(reportFd, "terminal");
+  } else if (dynamic_cast<LineBackend*>(backend.get()) != nullptr) {
+    Report(reportFd, "line");
+  }
+}
+
+void SetTerm(const char* term) {
+  if (term == nullptr) {
+    unsetenv("TERM");
+  } else {
+    setenv("TERM", term, 1);
+  }
+}
+
 TEST(MakeBackend, ChoosesByWhetherInputIsATerminal) {
-  const auto kind = [](int reportFd) {
-    const auto backend = MakeBackend();
-    if (dynamic_cast<TerminalBackend*>(backend.get()) != nullptr) {
-      Report(reportFd, "terminal");
-    } else if (dynamic_cast<LineBackend*>(backend.get()) != nullptr) {
-      Report(reportFd, "line");
-    }
-  };
   {
-    PtyChild child(kind);
+    PtyChild child([](int reportFd) {
+      SetTerm("xterm");
+      ReportBackendKind(reportFd);
+    });
     EXPECT_EQ(child.Wait(), 0);
     EXPECT_EQ(child.Reports(), "terminal\n");
     ExpectModeRestored(child, "after the backend's end");
   }
-  {
+  // With piped input the terminal's type does not matter.
+  for (const char* term : {"xterm", static_cast<const char*>(nullptr), "dumb"}) {
     PtyChild child([&](int reportFd) {
+      SetTerm(term);
       int input[2];
       if (pipe(input) != 0) _exit(97);
       dup2(input[0], STDIN_FILENO);
-      kind(reportFd);
+      ReportBackendKind(reportFd);
     });
     EXPECT_EQ(child.Wait(), 0);
     EXPECT_EQ(child.Reports(), "line\n");
     EXPECT_EQ(child.Output().find('\x1b'), std::string::npos) << "the line backend draws nothing";
+  }
+}
+
+TEST(MakeBackend, RefusesATerminalWithoutCursorAddressing) {
+  struct TermCase {
+    const char* term;  // nullptr: unset
+    const char* says;
+  };
+  const TermCase cases[] = {
+      {nullptr, "TERM is not set"},
+      {"", "TERM is empty"},
+      {"dumb", "TERM is \"dumb\""},
+      {"unknown", "TERM is \"unknown\""},
+  };
+  for (const auto& c : cases) {
+    PtyChild child([&](int reportFd) {
+      SetTerm(c.term);
+      ReportBackendKind(reportFd);
+    });
+    const int status = child.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << c.says << ": " << status;
+    EXPECT_EQ(child.Reports(), "") << c.says;
+    EXPECT_NE(child.Output().find(c.says), std::string::npos) << child.Output();
+    EXPECT_NE(child.Output().find("cursor addressing"), std::string::npos) << child.Output();
+    EXPECT_NE(child.Output().find("pipe the answers in"), std::string::npos) << child.Output();
+    EXPECT_EQ(child.Output().find("\x1b["), std::string::npos) << "nothing drawn";
+    ExpectModeRestored(child, c.says);
+  }
+}
+
+TEST(MakeBackend, TooFewFileDescriptorsAreSaidNotSilentlyReadAsLines) {
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizers' runtime checks a pointer by writing to a pipe of its
+  // own; with no descriptor left it takes every object for a bad one.
+  GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
+#endif
+  for (const rlim_t limit : {3, 4}) {
+    PtyChild child([&](int reportFd) {
+      SetTerm("xterm");
+      // The report pipe is kept as descriptor 3 and counts as in use.
+      dup2(reportFd, 3);
+      const rlimit few{limit, limit};
+      setrlimit(RLIMIT_NOFILE, &few);
+      ReportBackendKind(3);
+    });
+    const int status = child.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << limit << ": " << status;
+    EXPECT_EQ(child.Reports(), "") << "no backend at all";
+    EXPECT_NE(child.Output().find("Too many open files"), std::string::npos) << child.Output();
+    EXPECT_NE(child.Output().find("ulimit -n is " + std::to_string(limit)), std::string::npos)
+        << child.Output();
+    ExpectModeRestored(child, "too few descriptors");
   }
 }
 

@@ -14,20 +14,32 @@ namespace odovant {
 namespace {
 
 // A small terminal that understands exactly what the renderer may send:
-// UTF-8 text, CSI H, CSI G, SGR with the codes of the 16 colours and blink,
-// CSI M (delete lines: the rows below move up, blanks in no known colour come
-// in at the bottom, and the column becomes unknown), and showing or hiding
-// the cursor. Auto-wrap is off, as the backend sets it: writing the last
-// column leaves the cursor there. Anything else is a test failure, so a stray
-// byte cannot go unnoticed.
+// text in the character set it was made for (UTF-8 glyphs, or one byte of an
+// 8-bit set, with the DEC line-drawing set chosen by ESC ( 0 and left by
+// ESC ( B); BS, CR and LF; CSI H, G, d, A, B, C, D; EL, ECH; CSI M (delete
+// lines: the rows below move up inside the margins, blanks in no known colour
+// come in at the bottom, and the column becomes unknown); margins (CSI r,
+// which homes the cursor); SGR with the codes of the 16 colours and blink;
+// and showing or hiding the cursor. Auto-wrap is off, as the backend sets it:
+// writing the last column leaves the cursor there. Erasing fills cells with
+// the colours in force, as a terminal that erases in the current background
+// does. Anything else is a test failure, so a stray byte cannot go
+// unnoticed: a data byte taken as a control, a line end that would scroll, a
+// byte outside the character set, a move off the window.
 class TinyTerminal {
  public:
   struct Shown {
-    std::uint8_t glyph = ' ';
-    int fg = -1;  // CGA colour; -1 until written
+    std::string glyph = " ";  // as received: UTF-8, or "DEC" and the byte
+    int fg = -1;              // CGA colour; -1 until written
     int bg = -1;
     bool blink = false;
   };
+
+  explicit TinyTerminal(int rows = kScreenRows, int cols = kScreenCols,
+                        Charset charset = Charset::kUtf8)
+      : rows_(rows), cols_(cols), charset_(charset), bottom_(rows) {
+    cells_.resize(static_cast<std::size_t>(rows * cols));
+  }
 
   void Feed(const std::string& bytes) {
     std::size_t i = 0;
@@ -35,6 +47,17 @@ class TinyTerminal {
       const auto b = static_cast<unsigned char>(bytes[i]);
       if (b == 0x1B) {
         i = Sequence(bytes, i);
+      } else if (b == '\b') {
+        if (col_ <= 1) ADD_FAILURE() << "BS in the first column";
+        col_ = std::max(1, col_ - 1);
+        ++i;
+      } else if (b == '\r') {
+        col_ = 1;
+        ++i;
+      } else if (b == '\n') {
+        if (row_ == bottom_) ADD_FAILURE() << "a line end on the bottom margin scrolls";
+        row_ = std::min(row_ + 1, rows_);
+        ++i;
       } else if (b < 0x20 || b == 0x7F) {
         ADD_FAILURE() << "control byte " << int(b) << " at " << i;
         ++i;
@@ -45,27 +68,47 @@ class TinyTerminal {
   }
 
   const Shown& At(int row, int col) const {
-    return cells_[static_cast<std::size_t>((row - 1) * kScreenCols + (col - 1))];
+    return cells_[static_cast<std::size_t>((row - 1) * cols_ + (col - 1))];
   }
   int Row() const { return row_; }
-  // How many cells have been written so far.
-  int Written() const { return written_; }
   int Col() const { return col_; }
+  // How many cells have been written as text so far.
+  int Written() const { return written_; }
   bool CursorShown() const { return cursorShown_; }
   // How many line deletions it has been sent.
   int Deletions() const { return deletions_; }
 
-  // Where the picture differs from a model's cells (glyph 0 shows as a
-  // blank); empty when they agree.
-  std::string Differences(const CellGrid& cells) const {
+  // What a model's cell must look like here: code 0 and a steady dark
+  // full block are blanks (the block's on its colour).
+  Shown Expected(const Cell& cell) const {
+    Shown want{"", cell.Colour(), cell.bg, cell.Blinking()};
+    std::uint8_t glyph = cell.glyph == 0 ? ' ' : cell.glyph;
+    if (glyph == 219 && !cell.Blinking() && cell.Colour() < 8) {
+      glyph = ' ';
+      want.bg = cell.Colour();
+    }
+    if (charset_ == Charset::kUtf8) {
+      want.glyph = std::string(GlyphUtf8(glyph));
+    } else {
+      const EightBitGlyph eight = EightBitGlyphOf(charset_, glyph);
+      want.glyph = eight.byte == ' '   ? " "
+                   : eight.lineDrawing ? "DEC" + std::string(1, eight.byte)
+                                       : std::string(1, eight.byte);
+    }
+    return want;
+  }
+
+  // Where the picture, at rowOffset, colOffset, differs from a model's
+  // cells; empty when they agree.
+  std::string Differences(const CellGrid& cells, int rowOffset = 0, int colOffset = 0) const {
     std::string report;
     for (int row = 1; row <= kScreenRows; ++row) {
       for (int col = 1; col <= kScreenCols; ++col) {
-        const Cell& want = cells[static_cast<std::size_t>((row - 1) * kScreenCols + col - 1)];
-        const Shown& got = At(row, col);
-        const std::uint8_t glyph = want.glyph == 0 ? ' ' : want.glyph;
-        if (got.glyph != glyph || got.fg != want.Colour() || got.bg != want.bg ||
-            got.blink != want.Blinking()) {
+        const Shown want =
+            Expected(cells[static_cast<std::size_t>((row - 1) * kScreenCols + col - 1)]);
+        const Shown& got = At(rowOffset + row, colOffset + col);
+        if (got.glyph != want.glyph || got.fg != want.fg || got.bg != want.bg ||
+            got.blink != want.blink) {
           report.append("(").append(std::to_string(row)).append(",");
           report.append(std::to_string(col)).append(") ");
         }
@@ -80,34 +123,63 @@ class TinyTerminal {
     return kCga[ansi];
   }
 
+  Shown& CellAt(int row, int col) {
+    return cells_[static_cast<std::size_t>((row - 1) * cols_ + (col - 1))];
+  }
+
+  void Erase(int row, int from, int to) {
+    for (int col = std::max(from, 1); col <= std::min(to, cols_); ++col) {
+      CellAt(row, col) = Shown{" ", fg_, bg_, blink_};
+    }
+  }
+
   std::size_t Text(const std::string& bytes, std::size_t i) {
     std::size_t length = 1;
+    std::string glyph;
     const auto b = static_cast<unsigned char>(bytes[i]);
-    if (b >= 0xF0) {
-      length = 4;
-    } else if (b >= 0xE0) {
-      length = 3;
-    } else if (b >= 0xC0) {
-      length = 2;
-    }
-    const std::string glyph = bytes.substr(i, length);
-    int code = -1;
-    for (int c = 0; c < 256; ++c) {
-      if (GlyphUtf8(static_cast<std::uint8_t>(c)) == glyph) {
-        code = c == 0 ? ' ' : c;
-        break;
+    if (charset_ == Charset::kUtf8) {
+      if (b >= 0xF0) {
+        length = 4;
+      } else if (b >= 0xE0) {
+        length = 3;
+      } else if (b >= 0xC0) {
+        length = 2;
       }
+      glyph = bytes.substr(i, length);
+      bool isGlyph = false;
+      for (int c = 0; c < 256 && !isGlyph; ++c) {
+        isGlyph = GlyphUtf8(static_cast<std::uint8_t>(c)) == glyph;
+      }
+      if (!isGlyph) ADD_FAILURE() << "not a glyph: " << glyph;
+    } else if (lineDrawing_ && b != ' ') {
+      // Only the line-drawing characters: some terminals' line-drawing set
+      // also replaces + , - . and 0.
+      if (b < 0x5F || b > 0x7E) ADD_FAILURE() << "byte " << int(b) << " in line drawing";
+      glyph = "DEC" + std::string(1, static_cast<char>(b));
+    } else {
+      if (b >= 0x80 && (charset_ == Charset::kAscii || b < 0xA0)) {
+        ADD_FAILURE() << "byte " << int(b) << " is not in the set";
+      }
+      glyph = std::string(1, static_cast<char>(b));
     }
-    if (code < 0) ADD_FAILURE() << "not a glyph: " << glyph;
     if (fg_ < 0 || bg_ < 0) ADD_FAILURE() << "text before any colour was set";
-    cells_[static_cast<std::size_t>((row_ - 1) * kScreenCols + (col_ - 1))] =
-        Shown{static_cast<std::uint8_t>(code), fg_, bg_, blink_};
-    if (col_ < kScreenCols) ++col_;
+    CellAt(row_, col_) = Shown{glyph, fg_, bg_, blink_};
+    if (col_ < cols_) ++col_;
     ++written_;
     return i + length;
   }
 
   std::size_t Sequence(const std::string& bytes, std::size_t i) {
+    if (i + 1 < bytes.size() && bytes[i + 1] == '(') {
+      if (i + 2 >= bytes.size() || (bytes[i + 2] != '0' && bytes[i + 2] != 'B')) {
+        ADD_FAILURE() << "unknown character set";
+      } else if (charset_ == Charset::kUtf8) {
+        ADD_FAILURE() << "character sets chosen on a UTF-8 terminal";
+      } else {
+        lineDrawing_ = bytes[i + 2] == '0';
+      }
+      return i + 3;
+    }
     if (i + 1 >= bytes.size() || bytes[i + 1] != '[') {
       ADD_FAILURE() << "ESC without [ at " << i;
       return i + 1;
@@ -134,6 +206,7 @@ class TinyTerminal {
       }
     }
     const auto first = [&](int fallback) { return numbers[0] < 0 ? fallback : numbers[0]; };
+    const bool inMargins = row_ >= top_ && row_ <= bottom_;
     if (!params.empty() && params[0] == '?') {
       if (params != "?25" || (final != 'h' && final != 'l')) ADD_FAILURE() << "mode " << params;
       cursorShown_ = final == 'h';
@@ -142,15 +215,51 @@ class TinyTerminal {
       col_ = numbers.size() > 1 && numbers[1] > 0 ? numbers[1] : 1;
     } else if (final == 'G') {
       col_ = first(1);
+    } else if (final == 'd') {
+      row_ = first(1);
+    } else if (final == 'A' || final == 'B') {
+      row_ += final == 'A' ? -first(1) : first(1);
+      if (inMargins && (row_ < top_ || row_ > bottom_)) ADD_FAILURE() << "moved across a margin";
+    } else if (final == 'C' || final == 'D') {
+      col_ += final == 'D' ? -first(1) : first(1);
+    } else if (final == 'K') {
+      const int how = first(0);
+      if (how == 0) Erase(row_, col_, cols_);
+      if (how == 1) Erase(row_, 1, col_);
+      if (how == 2) Erase(row_, 1, cols_);
+      if (how > 2) ADD_FAILURE() << "EL " << how;
+    } else if (final == 'X') {
+      Erase(row_, col_, col_ + first(1) - 1);
+    } else if (final == 'J') {
+      // Like some emulators, cells never written stay as they are: the
+      // renderer may erase the display only where it has drawn.
+      const int how = first(0);
+      for (int row = 1; row <= rows_; ++row) {
+        for (int col = 1; col <= cols_; ++col) {
+          const bool after = row > row_ || (row == row_ && col >= col_);
+          const bool before = row < row_ || (row == row_ && col <= col_);
+          const bool erased = how == 2 || (how == 0 && after) || (how == 1 && before);
+          if (erased && CellAt(row, col).fg >= 0) CellAt(row, col) = Shown{" ", fg_, bg_, blink_};
+        }
+      }
+      if (how > 2) ADD_FAILURE() << "ED " << how;
+    } else if (final == 'r') {
+      top_ = first(1);
+      bottom_ = numbers.size() > 1 && numbers[1] > 0 ? numbers[1] : rows_;
+      row_ = 1;
+      col_ = 1;
     } else if (final == 'M') {
-      const int count = std::min(first(1), kScreenRows + 1 - row_);
-      const auto at = [](int row) { return static_cast<std::ptrdiff_t>((row - 1) * kScreenCols); };
-      std::move(cells_.begin() + at(row_ + count), cells_.end(), cells_.begin() + at(row_));
-      std::fill(cells_.begin() + at(kScreenRows + 1 - count), cells_.end(), Shown{});
+      if (!inMargins) ADD_FAILURE() << "line deletion outside the margins";
+      const int count = std::min(first(1), bottom_ + 1 - row_);
+      for (int row = row_; row <= bottom_; ++row) {
+        for (int col = 1; col <= cols_; ++col) {
+          CellAt(row, col) = row + count <= bottom_ ? CellAt(row + count, col) : Shown{};
+        }
+      }
       ++deletions_;
       // Terminals differ on where the column goes; text before the next
       // move lands somewhere no renderer may count on.
-      col_ = 1 + (kScreenCols / 2);
+      col_ = 1 + (cols_ / 2);
     } else if (final == 'm') {
       if (params.empty()) ADD_FAILURE() << "empty SGR";
       for (const int n : numbers) {
@@ -171,18 +280,26 @@ class TinyTerminal {
     } else {
       ADD_FAILURE() << "sequence ending in " << final;
     }
-    if (row_ < 1 || row_ > kScreenRows || col_ < 1 || col_ > kScreenCols) {
-      ADD_FAILURE() << "cursor moved off the screen to " << row_ << "," << col_;
+    if (row_ < 1 || row_ > rows_ || col_ < 1 || col_ > cols_) {
+      ADD_FAILURE() << "cursor moved off the window to " << row_ << "," << col_;
+      row_ = std::clamp(row_, 1, rows_);
+      col_ = std::clamp(col_, 1, cols_);
     }
     return j + 1;
   }
 
-  std::vector<Shown> cells_ = std::vector<Shown>(kScreenRows * kScreenCols);
+  int rows_;
+  int cols_;
+  Charset charset_;
+  std::vector<Shown> cells_;
   int row_ = 1;
   int col_ = 1;
+  int top_ = 1;
+  int bottom_;
   int fg_ = -1;
   int bg_ = -1;
   bool blink_ = false;
+  bool lineDrawing_ = false;
   bool cursorShown_ = true;
   int written_ = 0;
   int deletions_ = 0;
@@ -190,6 +307,11 @@ class TinyTerminal {
 
 // A renderer and the terminal it draws on, kept in step.
 struct Rig {
+  Rig() = default;
+  Rig(int rows, int cols, Charset charset) : renderer(charset), terminal(rows, cols, charset) {
+    renderer.SetWindow(rows, cols);
+  }
+
   TerminalRenderer renderer;
   TinyTerminal terminal;
   std::string last;
@@ -232,12 +354,120 @@ TEST(TerminalRenderer, EchoOfATypedCharacterIsJustItsBytes) {
   EXPECT_EQ(rig.Render(screen), "y");
   screen.Put(137);
   EXPECT_EQ(rig.Render(screen), "\xC3\xAB");
+  screen.Put(0xB1);
+  EXPECT_EQ(rig.Render(screen), "\xE2\x96\x92");
+  // A steady block is a blank on its colour: light grey here.
   screen.Put(219);
-  EXPECT_EQ(rig.Render(screen), "\xE2\x96\x88");
+  EXPECT_EQ(rig.Render(screen), "\x1b[47m ");
   EXPECT_EQ(rig.Render(screen), "") << "nothing changed, nothing sent";
   EXPECT_EQ(rig.terminal.Differences(screen.Cells()), "");
   EXPECT_EQ(rig.terminal.Row(), screen.CursorRow());
   EXPECT_EQ(rig.terminal.Col(), screen.CursorCol());
+}
+
+TEST(TerminalRenderer, BackspaceIsABlankBetweenTwoBackspaces) {
+  Rig rig;
+  Screen screen = MenuScreen();
+  screen.Locate(15, 24);
+  rig.Render(screen);
+  const Screen before = screen;
+  screen.Write("12");
+  rig.Render(screen);
+  // The console puts the screen back and writes what is left of the answer.
+  screen = before;
+  screen.Write("1");
+  EXPECT_EQ(rig.Render(screen), "\b \b");
+  EXPECT_EQ(rig.terminal.Differences(screen.Cells()), "");
+}
+
+TEST(TerminalRenderer, SteadyDarkBlocksGoOutAsBlanksOnTheirColour) {
+  Rig rig;
+  Screen screen;
+  screen.SetColor(7, 1);
+  screen.Clear();
+  rig.Render(screen);
+  // A band of black blocks, a shadow, and blocks that must stay glyphs: a
+  // blinking one, a bright one and half blocks.
+  screen.SetColor(0, 1);
+  screen.Locate(4, 10);
+  screen.Write(std::string(61, '\xDB'));
+  screen.SetColor(7 + kBlink, 1);
+  screen.Locate(15, 24);
+  screen.Put(219);
+  screen.SetColor(15, 1);
+  screen.Put(219);
+  screen.SetColor(7, 1);
+  screen.Write("\xDC\xDF\xDD\xDE");
+  const std::string& sent = rig.Render(screen);
+  EXPECT_EQ(rig.terminal.Differences(screen.Cells()), "");
+  EXPECT_EQ(rig.terminal.At(4, 10).glyph, " ");
+  EXPECT_EQ(rig.terminal.At(4, 70).bg, 0);
+  std::size_t blocks = 0;
+  for (std::size_t at = sent.find("\xE2\x96\x88"); at != std::string::npos;
+       at = sent.find("\xE2\x96\x88", at + 1)) {
+    ++blocks;
+  }
+  EXPECT_EQ(blocks, 2u) << "only the blinking and the bright block are glyphs";
+  EXPECT_NE(sent.find("\xE2\x96\x84\xE2\x96\x80\xE2\x96\x8C\xE2\x96\x90"), std::string::npos);
+  // The band is one erasure in black, not 61 glyphs of three bytes.
+  EXPECT_NE(sent.find("\x1b[30;40m\x1b[61X"), std::string::npos) << sent;
+}
+
+TEST(TerminalRenderer, BlankRunsAreErased) {
+  // A blue screen with a line of text: each row is erased to its end, and a
+  // long blank run between two texts is erased in place.
+  Rig rig;
+  Screen screen;
+  screen.SetColor(7, 1);
+  screen.Clear();
+  screen.Locate(12, 5);
+  screen.Write("left");
+  screen.Locate(12, 70);
+  screen.Write("right");
+  screen.Locate(1, 1);
+  const std::string& sent = rig.Render(screen);
+  EXPECT_EQ(rig.terminal.Differences(screen.Cells()), "");
+  EXPECT_NE(sent.find("\x1b[K"), std::string::npos);
+  // 25 rows of a line end and an erasure, the two texts, a colour change
+  // and the cursor: far below 80 blanks a row.
+  EXPECT_LT(sent.size(), 25u * 5 + 40) << sent.size();
+
+  // The texts go: erased, with the cursor moved only where something is
+  // drawn.
+  screen.Locate(12, 5);
+  screen.Write("    ");
+  screen.Locate(12, 70);
+  screen.Write("     ");
+  screen.Locate(1, 1);
+  const std::string& erased = rig.Render(screen);
+  EXPECT_EQ(rig.terminal.Differences(screen.Cells()), "");
+  EXPECT_LE(erased.size(), 24u) << erased;
+}
+
+TEST(TerminalRenderer, EightBitSetsDrawBoxesInLineDrawingAndLettersAsThemselves) {
+  struct SetCase {
+    Charset charset;
+    const char* letter;  // how e with diaeresis goes out
+  };
+  const SetCase cases[] = {
+      {Charset::kLatin1, "\xEB"}, {Charset::kLatin9, "\xEB"}, {Charset::kAscii, "e"}};
+  for (const auto& c : cases) {
+    Rig rig(kScreenRows, kScreenCols, c.charset);
+    Screen screen = MenuScreen();
+    screen.SetColor(7, 1);
+    screen.Locate(3, 8);
+    screen.Write("\xC9\xCD\xCD\xCD\xBB");  // a double box's top
+    screen.Locate(4, 8);
+    screen.Write("\xBA Citro\x89n \xBA");
+    const std::string& sent = rig.Render(screen);
+    EXPECT_EQ(rig.terminal.Differences(screen.Cells()), "") << static_cast<int>(c.charset);
+    EXPECT_NE(sent.find("\x1b(0lqqqk"), std::string::npos) << sent;
+    EXPECT_NE(sent.find(std::string("Citro") + c.letter + "n"), std::string::npos) << sent;
+    for (const char byte : sent) {
+      const auto b = static_cast<unsigned char>(byte);
+      EXPECT_TRUE(b < 0x80 || (c.charset != Charset::kAscii && b >= 0xA0)) << int(b);
+    }
+  }
 }
 
 TEST(TerminalRenderer, FirstCharacterAfterAPromptIsShort) {
@@ -297,7 +527,8 @@ TEST(TerminalRenderer, CursorMovesAreTheShortForms) {
   screen.Write("c");
   screen.Locate(1, 1);
   const std::string& sent = rig.Render(screen);
-  EXPECT_EQ(sent, "\x1b[4Ha\x1b[30Gb  c\x1b[H");
+  // Line feeds down from the top corner, a column move across, and home.
+  EXPECT_EQ(sent, "\n\n\na\x1b[30Gb  c\x1b[H");
 }
 
 TEST(TerminalRenderer, ColoursMapToTheRightAnsiHues) {
@@ -324,13 +555,14 @@ TEST(TerminalRenderer, ColoursMapToTheRightAnsiHues) {
     screen.Locate(10, 10);
     screen.SetColor(c.cga, (c.cga + 1) % 8);
     screen.Put('f');
-    EXPECT_EQ(rig.Render(screen), "\x1b[10G\x1b[" + std::to_string(c.fgCode) + "mf")
+    // One column back is a backspace.
+    EXPECT_EQ(rig.Render(screen), "\b\x1b[" + std::to_string(c.fgCode) + "mf")
         << "foreground " << c.cga;
     if (c.bgCode < 0) continue;
     screen.Locate(10, 10);
     screen.SetColor(c.cga, c.cga);
     screen.Put('b');
-    EXPECT_EQ(rig.Render(screen), "\x1b[10G\x1b[" + std::to_string(c.bgCode) + "mb")
+    EXPECT_EQ(rig.Render(screen), "\b\x1b[" + std::to_string(c.bgCode) + "mb")
         << "background " << c.cga;
     EXPECT_EQ(rig.terminal.Differences(screen.Cells()), "") << c.cga;
   }
@@ -349,7 +581,7 @@ TEST(TerminalRenderer, BlinkGoesOnAndOffWithoutAReset) {
   screen.Write("C");
   screen.SetColor(7, 1);
   screen.Write("D");
-  EXPECT_EQ(rig.Render(screen), "\x1b[2H\x1b[31;5mAB\x1b[25mC\x1b[37mD");
+  EXPECT_EQ(rig.Render(screen), "\n\x1b[31;5mAB\x1b[25mC\x1b[37mD");
   EXPECT_EQ(rig.last.find("[0m"), std::string::npos);
   EXPECT_EQ(rig.terminal.Differences(screen.Cells()), "");
 }
@@ -364,12 +596,14 @@ TEST(TerminalRenderer, ControlPicturesAndCodeZeroNeverSendControlBytes) {
   rig.Render(screen);
   for (const char c : rig.last) {
     const auto b = static_cast<unsigned char>(c);
-    EXPECT_TRUE(b >= 0x20 ? b != 0x7F : b == 0x1B) << "byte " << int(b);
+    // Only escape sequences and the cursor motions BS, CR and LF.
+    EXPECT_TRUE(b >= 0x20 ? b != 0x7F : b == 0x1B || b == '\b' || b == '\r' || b == '\n')
+        << "byte " << int(b);
   }
   EXPECT_EQ(rig.terminal.Differences(screen.Cells()), "");
-  EXPECT_EQ(rig.terminal.At(1, 2).glyph, 1) << "smiling face";
-  EXPECT_EQ(rig.terminal.At(1, 33).glyph, 127) << "house";
-  EXPECT_EQ(rig.terminal.At(1, 1).glyph, ' ') << "code 0 shows as a blank";
+  EXPECT_EQ(rig.terminal.At(1, 2).glyph, "\u263A") << "smiling face";
+  EXPECT_EQ(rig.terminal.At(1, 33).glyph, "\u2302") << "house";
+  EXPECT_EQ(rig.terminal.At(1, 1).glyph, " ") << "code 0 shows as a blank";
 }
 
 // The least any renderer could send for a full draw: the glyphs, one cursor
@@ -436,6 +670,79 @@ TEST(TerminalRenderer, KeepsTheTerminalEqualToTheModelThroughRandomEdits) {
     ASSERT_EQ(rig.terminal.Row(), screen.CursorRow()) << "round " << round;
     ASSERT_EQ(rig.terminal.Col(), std::min(screen.CursorCol(), kScreenCols)) << "round " << round;
     ASSERT_TRUE(rig.terminal.CursorShown());
+  }
+}
+
+// Windows of every shape and the 8-bit sets, through edits rich in blank runs
+// and blocks (so that every kind of erasure and the blocks sent as blanks
+// come up), with the window's text scrolling now and then. The picture must
+// equal the model, the cursor stand where the model has it, and the surround
+// show the border colour.
+TEST(TerminalRenderer, KeepsEveryWindowAndCharacterSetEqualToTheModel) {
+  struct WindowCase {
+    int rows;
+    int cols;
+    Charset charset;
+  };
+  const WindowCase cases[] = {
+      {25, 80, Charset::kUtf8},  {25, 80, Charset::kLatin1}, {25, 80, Charset::kAscii},
+      {30, 100, Charset::kUtf8}, {31, 81, Charset::kLatin9}, {25, 120, Charset::kUtf8},
+      {40, 80, Charset::kAscii},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows) + " set " +
+                 std::to_string(static_cast<int>(c.charset)));
+    std::mt19937 random(20240615);
+    const auto pick = [&](int low, int high) {
+      return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    const int rowOffset = (c.rows - kScreenRows) / 2;
+    const int colOffset = (c.cols - kScreenCols) / 2;
+    Rig rig(c.rows, c.cols, c.charset);
+    Screen screen;
+    int border = 1;
+    for (int round = 0; round < 200; ++round) {
+      if (pick(0, 15) == 0) border = pick(0, 7);
+      screen.SetColor(7, 1, border);
+      const int edits = pick(0, 3) == 0 ? pick(20, 120) : pick(0, 6);
+      for (int i = 0; i < edits; ++i) {
+        screen.Locate(pick(1, kScreenRows), pick(1, kScreenCols));
+        screen.SetColor(pick(0, 3) * 5 + (pick(0, 5) == 0 ? kBlink : 0), pick(0, 2));
+        const int length = pick(1, 40);
+        const int kind = pick(0, 9);
+        for (int j = 0; j < length; ++j) {
+          const int glyph = kind < 4   ? ' '
+                            : kind < 6 ? 219
+                            : kind < 7 ? (pick(0, 1) ? 205 : 186)
+                                       : pick(0, 255);
+          screen.Put(static_cast<std::uint8_t>(glyph));
+        }
+      }
+      if (pick(0, 6) == 0) {
+        screen.SetWindow(pick(1, 12), kScreenRows);
+        screen.LocateRow(kScreenRows);
+        for (int i = pick(1, 4); i > 0; --i) screen.WriteLine(std::string(pick(0, 60), 'a'));
+      }
+      if (pick(0, 30) == 0) rig.renderer.Invalidate();
+      screen.Locate(pick(1, kScreenRows), pick(1, kScreenCols));
+      rig.renderer.SetBorder(screen.Border());
+      rig.Render(screen);
+      ASSERT_EQ(rig.terminal.Differences(screen.Cells(), rowOffset, colOffset), "")
+          << "round " << round;
+      ASSERT_EQ(rig.terminal.Row(), rowOffset + screen.CursorRow()) << "round " << round;
+      ASSERT_EQ(rig.terminal.Col(), colOffset + std::min(screen.CursorCol(), kScreenCols))
+          << "round " << round;
+      for (int row = 1; row <= c.rows; ++row) {
+        for (int col = 1; col <= c.cols; ++col) {
+          const bool inPicture = row > rowOffset && row <= rowOffset + kScreenRows &&
+                                 col > colOffset && col <= colOffset + kScreenCols;
+          if (inPicture) continue;
+          ASSERT_EQ(rig.terminal.At(row, col).bg, border)
+              << "surround at " << row << "," << col << " round " << round;
+          ASSERT_EQ(rig.terminal.At(row, col).glyph, " ");
+        }
+      }
+    }
   }
 }
 
@@ -518,7 +825,7 @@ TEST(TerminalRenderer, LastColumnNeedsAnExplicitMoveAfterwards) {
   const std::string& sent = rig.Render(screen);
   EXPECT_EQ(sent, "\x1b[3;79Hxy\x1b[80G");
   screen.Write("z");  // goes to row 4, column 1
-  EXPECT_EQ(rig.Render(screen), "\x1b[4Hz");
+  EXPECT_EQ(rig.Render(screen), "\r\nz");
   EXPECT_EQ(rig.terminal.Differences(screen.Cells()), "");
 }
 

@@ -207,11 +207,12 @@ def run_lines(program, directory, lines, preexec=None, timeout=60, env=None):
 
 def control_problems(output):
     """What in a byte stream bound for a terminal is not text, a known
-    escape sequence, a bell or a line end: raw control bytes, C1 controls,
-    DEL, broken UTF-8, unknown sequences. The known CSI sequences are cursor
-    positions, columns and moves up, colours, clearing, modes, deleting
-    lines (rows that scrolled are moved, not drawn again) and resetting the
-    scroll margins."""
+    escape sequence, a bell or a cursor motion (BS, CR, LF): raw control
+    bytes, C1 controls, DEL, broken UTF-8, unknown sequences. The known CSI
+    sequences are cursor positions, rows, columns and relative moves,
+    colours, erasing (lines, characters, the display), modes, deleting
+    lines (rows that scrolled are moved, not drawn again), the scroll
+    margins and the window size request."""
     problems = []
     i = 0
     data = bytes(output)
@@ -222,14 +223,14 @@ def control_problems(output):
                 j = i + 2
                 while j < len(data) and (0x30 <= data[j] <= 0x3F):
                     j += 1
-                if j < len(data) and data[j] in b"HGmJhlKAMr":
+                if j < len(data) and data[j] in b"HGdABCDmJKXhlMrt":
                     i = j + 1
                     continue
             problems.append("escape sequence %r at %d" % (data[i:i + 12], i))
             i += 1
             continue
         if byte < 0x20:
-            if byte not in (0x07, 0x0A, 0x0D):
+            if byte not in (0x07, 0x08, 0x0A, 0x0D):
                 problems.append("control byte %#04x at %d" % (byte, i))
             i += 1
             continue

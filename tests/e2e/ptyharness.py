@@ -26,9 +26,44 @@ CGA_FROM_ANSI = [0, 4, 2, 6, 1, 5, 3, 7]
 Cell = collections.namedtuple("Cell", Char._fields + ("blink",))
 Cell.__new__.__defaults__ = ("default", "default", False, False, False, False, False, False)
 
-# What a cell shows, in the program's terms: the glyph, the CGA foreground
-# 0-15 (None for the terminal's default), the CGA background 0-7 and blink.
-Shown = collections.namedtuple("Shown", "glyph fg bg blink")
+FULL_BLOCK = "\u2588"
+
+
+class Shown(collections.namedtuple("Shown", "glyph fg bg blink")):
+    """What a cell shows, in the program's terms: the glyph, the CGA
+    foreground 0-15 (None for the terminal's default), the CGA background 0-7
+    and blink.
+
+    A steady full block in one of the eight dark colours and a blank on a
+    background of that colour are the same cell: the program sends such
+    blocks as blanks, since many fonts leave thin gaps between blocks."""
+
+    __slots__ = ()
+
+    def solid_colour(self):
+        """The colour a steady dark full block shows, else None."""
+        if self.glyph == FULL_BLOCK and not self.blink and self.fg is not None and self.fg < 8:
+            return self.fg
+        return None
+
+    def __eq__(self, other):
+        if not isinstance(other, tuple):
+            return NotImplemented
+        if tuple(self) == tuple(other):
+            return True
+        if not isinstance(other, Shown):
+            return False
+        for block, blank in ((self, other), (other, self)):
+            colour = block.solid_colour()
+            if colour is not None and blank.glyph == " " and not blank.blink and blank.bg == colour:
+                return True
+        return False
+
+    def __ne__(self, other):
+        equal = self.__eq__(other)
+        return equal if equal is NotImplemented else not equal
+
+    __hash__ = tuple.__hash__
 
 
 ALTERNATE_SCREEN = 1049
@@ -68,6 +103,23 @@ class CgaScreen(pyte.Screen):
                 self.ordinary = None
                 self.dirty.update(range(self.lines))
         super().reset_mode(*modes, **kwargs)
+
+    def erase_in_display(self, how=0, *args, **kwargs):
+        """Erases as xterm does: every cell of the rows concerned, those never
+        written included (pyte itself only erases the cells it has stored)."""
+        if how == 0:
+            rows = range(self.cursor.y + 1, self.lines)
+        elif how == 1:
+            rows = range(self.cursor.y)
+        else:
+            rows = range(self.lines)
+        for y in rows:
+            line = self.buffer[y]
+            for x in range(self.columns):
+                line[x] = self.cursor.attrs
+        self.dirty.update(rows)
+        if how in (0, 1):
+            self.erase_in_line(how)
 
     @property
     def default_char(self):
@@ -114,17 +166,35 @@ class PtyProgram:
     still running.
     """
 
-    def __init__(self, argv, cwd, rows=25, cols=80, env=None, preexec=None):
+    def __init__(self, argv, cwd, rows=25, cols=80, env=None, preexec=None, term="xterm",
+                 locale="C.UTF-8"):
         """preexec, when given, runs in the child just before the program
-        starts (to lower its privileges or limit its file sizes, say)."""
+        starts (to lower its privileges or limit its file sizes, say).
+
+        The terminal type and the locale are the test's own, never what the
+        test was started with: TERM is term (unset when None) and LC_ALL is
+        locale, every other locale variable removed. A locale that is not
+        UTF-8 makes the screen read bytes as ISO-8859-1, as an 8-bit
+        terminal does."""
         self.rows = rows
         self.cols = cols
         self.screen = CgaScreen(cols, rows)
         self.stream = pyte.ByteStream(self.screen)
+        self.utf8 = locale is None or "utf" in locale.lower().replace("-", "")
+        if not self.utf8:
+            self.stream.select_other_charset("@")
         self.output = bytearray()
         self.status = None
         environment = dict(os.environ if env is None else env)
-        environment.setdefault("TERM", "xterm")
+        for name in list(environment):
+            if name == "LANG" or name == "LANGUAGE" or name.startswith("LC_"):
+                del environment[name]
+        if locale is not None:
+            environment["LC_ALL"] = locale
+        if term is None:
+            environment.pop("TERM", None)
+        else:
+            environment["TERM"] = term
         size = struct.pack("HHHH", rows, cols, 0, 0)
         pid, fd = pty.fork()
         if pid == 0:

@@ -1,13 +1,19 @@
 """The program on a terminal: what it sends, window size, suspension and
 what it leaves behind."""
 
+import fcntl
 import os
 import shutil
+import signal
+import struct
 import sys
 import tempfile
+import termios
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import odovantfiles as files  # noqa: E402
 import ptyharness  # noqa: E402
 
 PROGRAM = None
@@ -89,8 +95,118 @@ class OnATerminal(unittest.TestCase):
         self.assertNotIn("needs a window", self.screen_text(program))
         program.resize(24, 80)
         self.assertTrue(program.wait_for_text("This window has 80 columns and 24 rows."))
+        # A larger window shows the screen in its middle.
         program.resize(30, 100)
+        self.assertTrue(program.wait_for_text(QUESTION, row=7, col=35), self.screen_text(program))
+
+    def test_terminal_without_cursor_addressing_is_refused_with_a_reason(self):
+        for term in (None, "", "dumb", "unknown"):
+            with self.subTest(term=term):
+                program = self.start(term=term)
+                status = program.wait_exit()
+                self.assertTrue(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 2, status)
+                said = program.output.decode("utf-8", "replace")
+                self.assertIn("cursor addressing", said)
+                self.assertIn("pipe the answers in", said)
+                self.assertNotIn("\x1b[", said, "nothing drawn")
+                self.assertEqual(os.listdir(self.directory.name), [], "no file touched")
+                program.close()
+        # Answers piped in need no terminal at all.
+        env = {k: v for k, v in os.environ.items() if k != "TERM"}
+        status, out, _ = files.run_lines(PROGRAM, self.directory.name, ["y", "", "7"], env=env)
+        self.assertEqual(status, 0)
+        self.assertIn("Thanks for using", out)
+
+    def test_larger_window_centres_the_screen_in_the_border_colour(self):
+        program = self.start(rows=30, cols=100)
+        # Two rows above and ten columns left of the screen.
+        self.assertTrue(program.wait_for_text(QUESTION, row=7, col=35), self.screen_text(program))
+        program.type("y\r")
+        self.assertTrue(program.wait_for_text("Press ENTER to continue...", row=26, col=39))
+        program.settle()
+
+        def check_surround(back):
+            for row in range(1, 31):
+                for col in range(1, 101):
+                    if 3 <= row <= 27 and 11 <= col <= 90:
+                        continue
+                    shown = program.cell(row, col)
+                    self.assertEqual((shown.glyph, shown.bg), (" ", back),
+                                     "surround at %d, %d:\n%s" % (row, col, self.screen_text(program)))
+
+        # The title sets the border to the screens' blue.
+        check_surround(1)
+        self.assertEqual(program.cell(5, 18).glyph, "\u2554", "the title's frame, moved with it")
+        self.assertEqual(program.cell(6, 20), ptyharness.Shown("\u2588", 0, 1, False), "its band")
+        program.type("\r")
+        self.assertTrue(program.wait_for_text("Choice number:", row=17, col=20))
+        program.settle()
+        check_surround(1)
+        # It follows a resize.
+        program.resize(27, 84)
+        self.assertTrue(program.wait_for_text("Choice number:", row=16, col=12))
+        program.settle()
+        self.assertEqual(program.cell(27, 84).bg, 1)
+        self.assertEqual(program.cell(1, 1).bg, 1)
+        program.resize(25, 80)
+        self.assertTrue(program.wait_for_text("Choice number:", row=15, col=10))
+        program.type("7\r")
+        self.assertTrue(os.WIFEXITED(program.wait_exit()))
+        self.assertEqual(program.output.count(RESTORE), 1)
+        # The scroll margins set for the taller windows went back as well.
+        self.assertIn(b"\x1b[r" + RESTORE, program.output)
+
+    def test_small_window_is_asked_to_grow_then_shown_the_notice(self):
+        program = self.start(rows=24, cols=80)
+        self.assertTrue(program.wait_until(lambda: b"\x1b[8;25;80t" in program.output))
+        self.assertTrue(program.wait_for_text("This window has 80 columns and 24 rows."),
+                        self.screen_text(program))
+        program.type("\x03")
+        program.wait_exit()
+        self.assertEqual(program.output.count(RESTORE), 1)
+        self.assertNotIn(b"\x1b[8;24;80t", program.output, "it did not grow: nothing to give back")
+
+    def test_small_window_that_grows_gets_its_size_back_at_the_end(self):
+        program = self.start(rows=24, cols=80)
+        # A terminal that does what it is asked.
+        self.assertTrue(program.wait_until(lambda: b"\x1b[8;25;80t" in program.output))
+        program.resize(25, 80)
         self.assertTrue(program.wait_for_text(QUESTION, row=5, col=25), self.screen_text(program))
+        self.assertNotIn("needs a window", self.screen_text(program))
+        program.type("\x03")
+        program.wait_exit()
+        self.assertIn(b"\x1b[8;24;80t" + RESTORE, program.output)
+
+    def test_ending_signals_end_the_program_when_the_terminal_takes_no_output(self):
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=sig):
+                program = self.start()
+                self.assertTrue(program.wait_for_text(QUESTION, row=5, col=25))
+                # The window freezes: nobody reads what the program writes,
+                # and every resize makes it draw the whole screen again
+                # until its writes wait for ever.
+                for i in range(80):
+                    size = struct.pack("HHHH", 25 + i % 2, 80 + i % 2, 0, 0)
+                    fcntl.ioctl(program.fd, termios.TIOCSWINSZ, size)
+                    time.sleep(0.005)
+                time.sleep(0.3)
+                os.kill(program.pid, sig)
+                start = time.monotonic()
+                status = None
+                while time.monotonic() - start < 5:
+                    pid, status = os.waitpid(program.pid, os.WNOHANG)
+                    if pid == program.pid:
+                        break
+                    time.sleep(0.01)
+                else:
+                    self.fail("the program did not end on signal %d" % sig)
+                program.status = status
+                self.assertTrue(os.WIFSIGNALED(status) and os.WTERMSIG(status) == sig, status)
+                # Its modes are back, without waiting for the output to go.
+                modes = program.terminal_modes()
+                self.assertEqual(modes[3] & (termios.ICANON | termios.ECHO),
+                                 termios.ICANON | termios.ECHO)
+                program.close()
 
     @unittest.skipUnless(shutil.which("bash"), "needs bash for job control")
     def test_suspend_and_resume_under_job_control(self):
