@@ -219,7 +219,7 @@ class TableBlocks {
     }
     out_.Raw("\">\n<colgroup>")
         .Raw(head_.columns)
-        .Raw(written_ == 0 ? "</colgroup>\n<thead><tr>" : "</colgroup>\n<thead class=\"again\"><tr>")
+        .Raw("</colgroup>\n<thead><tr>")
         .Raw(head_.row)
         .Raw("</tr></thead>\n<tbody>\n");
   }
@@ -479,7 +479,8 @@ void WriteHistory(HtmlWriter& out, const ReportVehicle& v, const Survey& survey)
 void WriteAnalysis(HtmlWriter& out, const ReportVehicle& v, const Survey& survey) {
   const float purchaseMileage = v.sheet.PurchaseMileage();
   out.Raw(
-         "<section id=\"analysis\">\n<h2>Cost analysis</h2>\n<p>Every record in record order with the "
+         "<section id=\"analysis\">\n<h2>Cost analysis</h2>\n<p>Every record in record order with "
+         "the "
          "running figures since purchase at ")
       .Text(MilesText(purchaseMileage))
       .Raw(" miles, as the cost analysis screen shows them.</p>\n");
