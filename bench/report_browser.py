@@ -26,6 +26,7 @@ import argparse
 import json
 import os
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -117,6 +118,8 @@ def main():
     parser.add_argument("--json")
     arguments = parser.parse_args()
 
+    # Stopped from outside, it still removes its files.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped"))
     browser = chromium()
     programs = {"after": os.path.abspath(arguments.program)}
     if arguments.before:

@@ -59,17 +59,18 @@ svg .per-mile-dots circle { fill: #1d4f91; }
 svg .cost { fill: #9a9a9a; stroke: #9a9a9a; }
 svg path.cost { fill: none; }
 figcaption { color: #555; font-size: .9em; margin-top: .3rem; }
+.wide { overflow-x: auto; }
 /* A long table comes as blocks of rows, each a table of its own. Their
    columns are fixed, so that every block lines up with the others and is
    laid out without measuring its rows; a block out of sight is neither laid
    out nor painted, and stands in for its rows at an estimated height until
    it has been shown once. A block clips what overflows it, so it is as wide
    as its table. */
-.wide { overflow-x: auto; font-size: .9em; --row: 2.2em; }
-.wide.history { --row: 3em; }
+.blocks { overflow-x: auto; font-size: .9em; --row: 2.2em; }
+.blocks.history { --row: 3em; }
 .block { content-visibility: auto; contain-intrinsic-size: auto none auto calc(var(--rows) * var(--row)); }
-.wide.history .block { min-width: 54em; }
-.wide.analysis .block { width: 80ch; font-family: monospace, monospace; }
+.blocks.history .block { min-width: 54em; }
+.blocks.analysis .block { width: 80ch; font-family: monospace, monospace; }
 table { border-collapse: collapse; width: 100%; table-layout: fixed; }
 th, td { padding: .3rem .45rem; border-bottom: 1px solid #dedede; text-align: left; vertical-align: top; }
 td { overflow-wrap: anywhere; }
@@ -101,7 +102,7 @@ table.analysis td:nth-child(2), table.analysis th:nth-child(2) { text-align: lef
 table.analysis td.why { font-family: sans-serif; white-space: normal; text-align: left; }
 /* Wide enough for every table: the heads stay in sight over their rows. */
 @media screen and (min-width: 56rem) {
-  .wide { overflow-x: visible; }
+  .blocks { overflow-x: visible; }
   thead th { position: sticky; top: 0; }
 }
 footer { margin-top: 2rem; color: #666; font-size: .85em; }
@@ -115,12 +116,13 @@ footer { margin-top: 2rem; color: #666; font-size: .85em; }
   .figures { grid-template-columns: repeat(4, minmax(0, 1fr)); gap: .5em; }
   .figures dd { font-size: 1.2em; }
   svg { max-height: 8.5cm; min-width: 0; }
+  .wide { overflow: visible; }
   /* On paper the blocks of a table are one table again: every row is
      there, and the one head stands at the top of every page. */
-  .wide { display: table; width: 100%; table-layout: fixed; border-collapse: collapse;
+  .blocks { display: table; width: 100%; table-layout: fixed; border-collapse: collapse;
     overflow: visible; font-size: 8.5pt; }
-  .wide.analysis { width: 80ch; font-family: monospace, monospace; }
-  .block, .block > table { display: contents; }
+  .blocks.analysis { width: 80ch; font-family: monospace, monospace; }
+  .block, .block > table { display: contents; content-visibility: visible; }
   .block + .block colgroup, .block + .block thead { display: none; }
   thead { display: table-header-group; }
   thead th { background: none; box-shadow: none; border-bottom: 2px solid #000;
@@ -137,10 +139,14 @@ footer { margin-top: 2rem; color: #666; font-size: .85em; }
 @media (max-width: 40rem) {
   body { padding: .75rem; }
   h1 { font-size: 1.5em; }
-  .wide { font-size: .82rem; }
+  .blocks { font-size: .82rem; }
   table.history col.dealer, table.history col.place { width: auto; }
 }
 )css";
+
+bool IsBlank(std::string_view stored) {
+  return TrimStored(stored).empty();
+}
 
 std::string Plain(long long value) {
   return MilesText(static_cast<float>(value));
@@ -179,7 +185,7 @@ class TableBlocks {
   TableBlocks(HtmlWriter& out, std::string_view kind, std::string_view label, TableHead head,
               long long rows)
       : out_(out), kind_(kind), label_(label), head_(head), rows_(rows) {
-    out_.Raw("<div class=\"wide ").Raw(kind_).Raw("\">\n");
+    out_.Raw("<div class=\"blocks ").Raw(kind_).Raw("\">\n");
   }
 
   // Before each row.
@@ -233,10 +239,6 @@ class TableBlocks {
   long long rows_;
   long long written_ = 0;
 };
-
-bool IsBlank(std::string_view stored) {
-  return TrimStored(stored).empty();
-}
 
 // What the first pass over the log finds.
 struct Survey {
@@ -479,9 +481,8 @@ void WriteHistory(HtmlWriter& out, const ReportVehicle& v, const Survey& survey)
 void WriteAnalysis(HtmlWriter& out, const ReportVehicle& v, const Survey& survey) {
   const float purchaseMileage = v.sheet.PurchaseMileage();
   out.Raw(
-         "<section id=\"analysis\">\n<h2>Cost analysis</h2>\n<p>Every record in record order with "
-         "the "
-         "running figures since purchase at ")
+         "<section id=\"analysis\">\n<h2>Cost analysis</h2>\n<p>Every record in record order "
+         "with the running figures since purchase at ")
       .Text(MilesText(purchaseMileage))
       .Raw(" miles, as the cost analysis screen shows them.</p>\n");
   // The screen's rows: every record up to the one that stops the analysis.
