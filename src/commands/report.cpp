@@ -81,7 +81,7 @@ table.history col.date { width: 5.4em; }
 table.history col.miles { width: 5.8em; }
 table.history col.dealer, table.history col.place { width: 15%; }
 table.history col.cost { width: 6.6em; }
-table.history col.docs { width: 8.6em; }
+table.history col.docs { width: 9.8em; }
 table.history td:nth-child(n+4) { white-space: pre-wrap; }
 table.history td:nth-child(1), table.history td:nth-child(3), table.history td:nth-child(7),
 table.history th:nth-child(1), table.history th:nth-child(3), table.history th:nth-child(7) {

@@ -32,13 +32,14 @@ RECORDS = [
 
 # A row of either table as pdftotext lays it out: its number, then its date.
 ROW = re.compile(r"^\s*([\d,]+)\s+\d\d/\d\d/\d\d\s")
-# The words of the two tables' heads (a head may take two lines).
+# The words of the two tables' heads (a head may take two lines, and a
+# browser may break "cost/mile" after its slash).
 HEAD_WORDS = {"No.", "Date", "Mileage", "Description", "Dealer", "Location", "Cost", "Documents",
-              "New", "miles", "Cum.", "cost", "cost/mile"}
+              "New", "miles", "Cum.", "cost", "mile"}
 
 
 def is_head(line, table):
-    words = line.split()
+    words = line.replace("/", " ").split()
     if not words or not set(words) <= HEAD_WORDS:
         return False
     main = {"No.", "Date", "Mileage"} <= set(words)
