@@ -24,6 +24,20 @@ using S = VehicleSheet;
 // Never-written records listed by number in the note; the rest are counted.
 constexpr std::size_t kListedNeverWritten = 12;
 
+// The long tables come as blocks of rows (TableBlocks below), each a table
+// of its own. Their columns are fixed, so that every block lines up with the
+// others and is laid out without measuring its rows; a block out of sight
+// is neither laid out nor painted, and stands in for its rows at an
+// estimated height (`--rows` times `--row`) until it has been shown once. A
+// block clips what overflows it, so it is made as wide as its table.
+// Each figure of the analysis fits its column with a character to spare on
+// either side; a figure too wide for its pattern wraps inside its cell.
+// Where the window is wide enough for the tables nothing scrolls sideways,
+// and the heads stay in sight above their rows; the head's rule is a shadow,
+// as a collapsed border would stay behind when the head moves.
+// On paper the blocks of a table are one table again, the heads and columns
+// after the first left out: one head at the top of every page, none inside
+// a page, and no page left part empty before a block.
 constexpr std::string_view kStyle = R"css(
 :root { color-scheme: light; }
 * { box-sizing: border-box; }
@@ -60,12 +74,6 @@ svg .cost { fill: #9a9a9a; stroke: #9a9a9a; }
 svg path.cost { fill: none; }
 figcaption { color: #555; font-size: .9em; margin-top: .3rem; }
 .wide { overflow-x: auto; }
-/* A long table comes as blocks of rows, each a table of its own. Their
-   columns are fixed, so that every block lines up with the others and is
-   laid out without measuring its rows; a block out of sight is neither laid
-   out nor painted, and stands in for its rows at an estimated height until
-   it has been shown once. A block clips what overflows it, so it is as wide
-   as its table. */
 .blocks { overflow-x: auto; font-size: .9em; --row: 2.2em; }
 .blocks.history { --row: 3em; }
 .block { content-visibility: auto; contain-intrinsic-size: auto none auto calc(var(--rows) * var(--row)); }
@@ -87,8 +95,6 @@ table.history td:nth-child(1), table.history td:nth-child(3), table.history td:n
 table.history th:nth-child(1), table.history th:nth-child(3), table.history th:nth-child(7) {
   text-align: right; }
 table.history td:nth-child(2) { white-space: pre; }
-/* Each figure's pattern fits its column with a character to spare on
-   either side; a figure too wide for its pattern wraps inside its cell. */
 table.analysis col.no { width: 9ch; }
 table.analysis col.date { width: 10ch; }
 table.analysis col.miles { width: 14ch; }
@@ -100,7 +106,6 @@ table.analysis td { white-space: pre-wrap; text-align: right; }
 table.analysis th { font-family: sans-serif; text-align: right; }
 table.analysis td:nth-child(2), table.analysis th:nth-child(2) { text-align: left; }
 table.analysis td.why { font-family: sans-serif; white-space: normal; text-align: left; }
-/* Wide enough for every table: the heads stay in sight over their rows. */
 @media screen and (min-width: 56rem) {
   .blocks { overflow-x: visible; }
   thead th { position: sticky; top: 0; }
@@ -117,8 +122,6 @@ footer { margin-top: 2rem; color: #666; font-size: .85em; }
   .figures dd { font-size: 1.2em; }
   svg { max-height: 8.5cm; min-width: 0; }
   .wide { overflow: visible; }
-  /* On paper the blocks of a table are one table again: every row is
-     there, and the one head stands at the top of every page. */
   .blocks { display: table; width: 100%; table-layout: fixed; border-collapse: collapse;
     overflow: visible; font-size: 8.5pt; }
   .blocks.analysis { width: 80ch; font-family: monospace, monospace; }
