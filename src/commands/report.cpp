@@ -24,6 +24,20 @@ using S = VehicleSheet;
 // Never-written records listed by number in the note; the rest are counted.
 constexpr std::size_t kListedNeverWritten = 12;
 
+// The long tables come as blocks of rows (TableBlocks below), each a table
+// of its own. Their columns are fixed, so that every block lines up with the
+// others and is laid out without measuring its rows; a block out of sight
+// is neither laid out nor painted, and stands in for its rows at an
+// estimated height (`--rows` times `--row`) until it has been shown once. A
+// block clips what overflows it, so it is made as wide as its table.
+// Each figure of the analysis fits its column with a character to spare on
+// either side; a figure too wide for its pattern wraps inside its cell.
+// Where the window is wide enough for the tables nothing scrolls sideways,
+// and the heads stay in sight above their rows; the head's rule is a shadow,
+// as a collapsed border would stay behind when the head moves.
+// On paper the blocks of a table are one table again, the heads and columns
+// after the first left out: one head at the top of every page, none inside
+// a page, and no page left part empty before a block.
 constexpr std::string_view kStyle = R"css(
 :root { color-scheme: light; }
 * { box-sizing: border-box; }
@@ -60,20 +74,42 @@ svg .cost { fill: #9a9a9a; stroke: #9a9a9a; }
 svg path.cost { fill: none; }
 figcaption { color: #555; font-size: .9em; margin-top: .3rem; }
 .wide { overflow-x: auto; }
-table { border-collapse: collapse; width: 100%; font-size: .9em; }
+.blocks { overflow-x: auto; font-size: .9em; --row: 2.2em; }
+.blocks.history { --row: 3em; }
+.block { content-visibility: auto; contain-intrinsic-size: auto none auto calc(var(--rows) * var(--row)); }
+.blocks.history .block { min-width: 54em; }
+.blocks.analysis .block { width: 80ch; font-family: monospace, monospace; }
+table { border-collapse: collapse; width: 100%; table-layout: fixed; }
 th, td { padding: .3rem .45rem; border-bottom: 1px solid #dedede; text-align: left; vertical-align: top; }
-thead th { background: #eef2f8; border-bottom: 2px solid #8a9bb4; white-space: nowrap; }
-table.history td:nth-child(4), table.history td:nth-child(5), table.history td:nth-child(6) {
-  white-space: pre-wrap; overflow-wrap: anywhere; min-width: 8rem; }
+td { overflow-wrap: anywhere; }
+thead th { background: #eef2f8; box-shadow: inset 0 -2px #8a9bb4; padding-bottom: calc(.3rem + 2px);
+  border-bottom: 0; vertical-align: bottom; }
+table.history col.no { width: 4.3em; }
+table.history col.date { width: 5.4em; }
+table.history col.miles { width: 5.8em; }
+table.history col.dealer, table.history col.place { width: 15%; }
+table.history col.cost { width: 6.6em; }
+table.history col.docs { width: 9.8em; }
+table.history td:nth-child(n+4) { white-space: pre-wrap; }
 table.history td:nth-child(1), table.history td:nth-child(3), table.history td:nth-child(7),
 table.history th:nth-child(1), table.history th:nth-child(3), table.history th:nth-child(7) {
-  text-align: right; white-space: nowrap; }
-table.history td:nth-child(2), table.history td:nth-child(8) { white-space: pre; }
-table.analysis { width: auto; }
-table.analysis td { font-family: monospace, monospace; white-space: pre; text-align: right; }
-table.analysis th { text-align: right; }
+  text-align: right; }
+table.history td:nth-child(2) { white-space: pre; }
+table.analysis col.no { width: 9ch; }
+table.analysis col.date { width: 10ch; }
+table.analysis col.miles { width: 14ch; }
+table.analysis col.new { width: 9ch; }
+table.analysis col.cost { width: 11ch; }
+table.analysis col.sum { width: 14ch; }
+table.analysis col.per-mile { width: 13ch; }
+table.analysis td { white-space: pre-wrap; text-align: right; }
+table.analysis th { font-family: sans-serif; text-align: right; }
 table.analysis td:nth-child(2), table.analysis th:nth-child(2) { text-align: left; }
 table.analysis td.why { font-family: sans-serif; white-space: normal; text-align: left; }
+@media screen and (min-width: 56rem) {
+  .blocks { overflow-x: visible; }
+  thead th { position: sticky; top: 0; }
+}
 footer { margin-top: 2rem; color: #666; font-size: .85em; }
 @page { margin: 14mm 12mm; }
 @media print {
@@ -82,13 +118,18 @@ footer { margin-top: 2rem; color: #666; font-size: .85em; }
   .kicker, .made, dt, figcaption, footer, .none { color: #000; }
   .figures div { border-color: #000; }
   .note, .stop { background: none; border-left-color: #000; }
-  .wide { overflow: visible; }
-  table { font-size: 8.5pt; }
   .figures { grid-template-columns: repeat(4, minmax(0, 1fr)); gap: .5em; }
   .figures dd { font-size: 1.2em; }
   svg { max-height: 8.5cm; min-width: 0; }
+  .wide { overflow: visible; }
+  .blocks { display: table; width: 100%; table-layout: fixed; border-collapse: collapse;
+    overflow: visible; font-size: 8.5pt; }
+  .blocks.analysis { width: 80ch; font-family: monospace, monospace; }
+  .block, .block > table { display: contents; content-visibility: visible; }
+  .block + .block colgroup, .block + .block thead { display: none; }
   thead { display: table-header-group; }
-  thead th { background: none; border-bottom-color: #000; }
+  thead th { background: none; box-shadow: none; border-bottom: 2px solid #000;
+    padding-bottom: .18rem; }
   th, td { border-bottom-color: #999; padding: .18rem .3rem; }
   tr, figure, .figures div { break-inside: avoid; page-break-inside: avoid; }
   svg text { fill: #000; }
@@ -101,7 +142,8 @@ footer { margin-top: 2rem; color: #666; font-size: .85em; }
 @media (max-width: 40rem) {
   body { padding: .75rem; }
   h1 { font-size: 1.5em; }
-  table { font-size: .82rem; }
+  .blocks { font-size: .82rem; }
+  table.history col.dealer, table.history col.place { width: auto; }
 }
 )css";
 
@@ -112,6 +154,94 @@ bool IsBlank(std::string_view stored) {
 std::string Plain(long long value) {
   return MilesText(static_cast<float>(value));
 }
+
+// What every block of a table repeats: its columns and its head row.
+struct TableHead {
+  std::string_view columns;  // the <col> elements
+  std::string_view row;      // the head row's cells
+};
+
+constexpr TableHead kHistoryHead = {
+    "<col class=\"no\"><col class=\"date\"><col class=\"miles\"><col class=\"text\">"
+    "<col class=\"dealer\"><col class=\"place\"><col class=\"cost\"><col class=\"docs\">",
+    "<th scope=\"col\">No.</th><th scope=\"col\">Date</th><th scope=\"col\">Mileage</th>"
+    "<th scope=\"col\">Description</th><th scope=\"col\">Dealer</th>"
+    "<th scope=\"col\">Location</th><th scope=\"col\">Cost</th>"
+    "<th scope=\"col\">Documents</th>"};
+
+constexpr TableHead kAnalysisHead = {
+    "<col class=\"no\"><col class=\"date\"><col class=\"miles\"><col class=\"new\">"
+    "<col class=\"cost\"><col class=\"sum\"><col class=\"per-mile\">",
+    "<th scope=\"col\">No.</th><th scope=\"col\">Date</th><th scope=\"col\">Mileage</th>"
+    "<th scope=\"col\">New miles</th><th scope=\"col\">Cost</th>"
+    "<th scope=\"col\">Cum. cost</th><th scope=\"col\">Cum. cost/mile</th>"};
+
+// Writes a long table as blocks of at most kReportBlockRows rows, each a
+// table of its own with the same fixed columns. A browser has to measure
+// every row of a table before it can show any of it; blocks of fixed
+// columns line up without that, and the blocks out of sight are neither
+// laid out nor painted until they are scrolled to.
+class TableBlocks {
+ public:
+  // `rows`: the rows to come, so each block can be labelled and sized
+  // before its rows are written.
+  TableBlocks(HtmlWriter& out, std::string_view kind, std::string_view label, TableHead head,
+              long long rows)
+      : out_(out), kind_(kind), label_(label), head_(head), rows_(rows) {
+    out_.Raw("<div class=\"blocks ").Raw(kind_).Raw("\">\n");
+  }
+
+  // Before each row.
+  void NextRow() {
+    if (written_ % kReportBlockRows == 0) {
+      if (written_ > 0) Close();
+      Open();
+    }
+    ++written_;
+  }
+
+  // After the last row.
+  void End() {
+    if (written_ == 0) Open();  // the head alone
+    Close();
+    out_.Raw("</div>\n");
+  }
+
+ private:
+  void Open() {
+    const long long first = written_ + 1;
+    const long long last = std::max(first - 1, std::min(rows_, written_ + kReportBlockRows));
+    out_.Raw("<div class=\"block\" style=\"--rows:")
+        .Text(std::to_string(last - first + 1))
+        .Raw("\"><table class=\"")
+        .Raw(kind_);
+    if (rows_ > kReportBlockRows) {
+      // A screen reader lists each block as a table: say which rows it holds.
+      out_.Raw("\" aria-label=\"")
+          .Text(label_)
+          .Raw(", rows ")
+          .Text(Plain(first))
+          .Raw(" to ")
+          .Text(Plain(last))
+          .Raw(" of ")
+          .Text(Plain(rows_));
+    }
+    out_.Raw("\">\n<colgroup>")
+        .Raw(head_.columns)
+        .Raw("</colgroup>\n<thead><tr>")
+        .Raw(head_.row)
+        .Raw("</tr></thead>\n<tbody>\n");
+  }
+
+  void Close() { out_.Raw("</tbody>\n</table></div>\n"); }
+
+  HtmlWriter& out_;
+  std::string_view kind_;
+  std::string_view label_;
+  TableHead head_;
+  long long rows_;
+  long long written_ = 0;
+};
 
 // What the first pass over the log finds.
 struct Survey {
@@ -292,7 +422,7 @@ void AppendDocument(std::string_view number, std::string_view type, bool& any, H
 }
 
 void WriteHistory(HtmlWriter& out, const ReportVehicle& v, const Survey& survey) {
-  out.Raw("<section>\n<h2>Service history</h2>\n<p>")
+  out.Raw("<section id=\"history\">\n<h2>Service history</h2>\n<p>")
       .Text(Plain(survey.written))
       .Text(survey.written == 1 ? " record" : " records")
       .Raw(", oldest first.</p>\n");
@@ -317,11 +447,7 @@ void WriteHistory(HtmlWriter& out, const ReportVehicle& v, const Survey& survey)
         "between as empty records.";
     out.Text(note).Raw("</p>\n");
   }
-  out.Raw(
-      "<div class=\"wide\"><table class=\"history\">\n<thead><tr><th scope=\"col\">No.</th>"
-      "<th scope=\"col\">Date</th><th scope=\"col\">Mileage</th><th scope=\"col\">Description</th>"
-      "<th scope=\"col\">Dealer</th><th scope=\"col\">Location</th><th scope=\"col\">Cost</th>"
-      "<th scope=\"col\">Documents</th></tr></thead>\n<tbody>\n");
+  TableBlocks table(out, "history", "Service history", kHistoryHead, survey.written);
   RecordStream records(*v.log, v.recordCount, RecordStream::Order::kOldestFirst,
                        RecordStream::kLongRunLength);
   std::string figure;
@@ -330,6 +456,7 @@ void WriteHistory(HtmlWriter& out, const ReportVehicle& v, const Survey& survey)
     if (NeverWritten(r)) continue;
     figure = FormatNumber("####,###", r.Mileage());
     figure.erase(0, figure.find_first_not_of(' '));
+    table.NextRow();
     out.Raw("<tr><td>")
         .Text(Plain(records.Number()))
         .Raw("</td><td>")
@@ -350,26 +477,26 @@ void WriteHistory(HtmlWriter& out, const ReportVehicle& v, const Survey& survey)
     AppendDocument(r.View(R::kDoc2Number), r.View(R::kDoc2Type), any, out);
     out.Raw("</td></tr>\n");
   }
-  out.Raw("</tbody>\n</table></div>\n</section>\n");
+  table.End();
+  out.Raw("</section>\n");
 }
 
 void WriteAnalysis(HtmlWriter& out, const ReportVehicle& v, const Survey& survey) {
   const float purchaseMileage = v.sheet.PurchaseMileage();
   out.Raw(
-         "<section>\n<h2>Cost analysis</h2>\n<p>Every record in record order with the "
-         "running figures since purchase at ")
+         "<section id=\"analysis\">\n<h2>Cost analysis</h2>\n<p>Every record in record order "
+         "with the running figures since purchase at ")
       .Text(MilesText(purchaseMileage))
-      .Raw(" miles, as the cost analysis screen shows them.</p>\n")
-      .Raw(
-          "<div class=\"wide\"><table class=\"analysis\">\n<thead><tr><th scope=\"col\">No."
-          "</th><th scope=\"col\">Date</th><th scope=\"col\">Mileage</th><th scope=\"col\">New "
-          "miles</th><th scope=\"col\">Cost</th><th scope=\"col\">Cum. cost</th><th "
-          "scope=\"col\">Cum. cost/mile</th></tr></thead>\n<tbody>\n");
+      .Raw(" miles, as the cost analysis screen shows them.</p>\n");
+  // The screen's rows: every record up to the one that stops the analysis.
+  const long long rows = survey.stopAt != 0 ? survey.stopAt : v.recordCount;
+  TableBlocks table(out, "analysis", "Cost analysis", kAnalysisHead, rows);
   CostRowCalculator calculator(purchaseMileage);
   RecordStream records(*v.log, v.recordCount, RecordStream::Order::kOldestFirst,
                        RecordStream::kLongRunLength);
   while (records.Next()) {
     const CostRow row = calculator.Add(records.Record());
+    table.NextRow();
     out.Raw("<tr><td>")
         .Text(Plain(records.Number()))
         .Raw("</td><td>")
@@ -393,7 +520,7 @@ void WriteAnalysis(HtmlWriter& out, const ReportVehicle& v, const Survey& survey
         .Text(RowCostPerMileText(row))
         .Raw("</td></tr>\n");
   }
-  out.Raw("</tbody>\n</table></div>\n");
+  table.End();
   if (survey.stopAt != 0) {
     out.Raw("<p class=\"stop\">The cost analysis stops at record ")
         .Text(Plain(survey.stopAt))

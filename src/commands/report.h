@@ -24,6 +24,10 @@ struct ReportVehicle {
 // The chart is drawn from at most this many points per series.
 inline constexpr long long kReportChartPoints = 2000;
 
+// The history and the cost analysis are written as tables of at most this
+// many rows each, one after another, with the same columns.
+inline constexpr long long kReportBlockRows = 500;
+
 // Writes the report, one self-contained HTML document, through `write` a
 // piece at a time: the head (name, identification, purchase and sale), the
 // figures (next service due, money spent, miles since purchase, cumulative

@@ -36,27 +36,64 @@ std::string Unescaped(std::string text) {
   return text;
 }
 
-// The cells of each body row of the table with the given class.
+// The cells of each body row of the table with the given class, through
+// every block it is written in.
 std::vector<std::vector<std::string>> TableRows(const std::string& html, const std::string& cls) {
   std::vector<std::vector<std::string>> rows;
-  const std::size_t table = html.find("<table class=\"" + cls + "\">");
-  if (table == std::string::npos) return rows;
-  const std::size_t end = html.find("</table>", table);
-  std::size_t at = html.find("<tbody>", table);
-  while ((at = html.find("<tr>", at)) != std::string::npos && at < end) {
-    const std::size_t rowEnd = html.find("</tr>", at);
-    std::vector<std::string> cells;
-    std::size_t cell = at;
-    while ((cell = html.find("<td", cell)) != std::string::npos && cell < rowEnd) {
-      const std::size_t open = html.find('>', cell) + 1;
-      const std::size_t close = html.find("</td>", open);
-      cells.push_back(Unescaped(html.substr(open, close - open)));
-      cell = close;
+  const std::string open = "<table class=\"" + cls + "\"";
+  for (std::size_t table = html.find(open); table != std::string::npos;
+       table = html.find(open, table + 1)) {
+    const std::size_t end = html.find("</table>", table);
+    std::size_t at = html.find("<tbody>", table);
+    while ((at = html.find("<tr>", at)) != std::string::npos && at < end) {
+      const std::size_t rowEnd = html.find("</tr>", at);
+      std::vector<std::string> cells;
+      std::size_t cell = at;
+      while ((cell = html.find("<td", cell)) != std::string::npos && cell < rowEnd) {
+        const std::size_t start = html.find('>', cell) + 1;
+        const std::size_t close = html.find("</td>", start);
+        cells.push_back(Unescaped(html.substr(start, close - start)));
+        cell = close;
+      }
+      rows.push_back(cells);
+      at = rowEnd;
     }
-    rows.push_back(cells);
-    at = rowEnd;
   }
   return rows;
+}
+
+// One block of a long table as written: the row count it is sized for,
+// its label, its columns and head, and the first cell of each row.
+struct Block {
+  std::string rows;
+  std::string label;
+  std::string head;
+  std::vector<std::string> numbers;
+};
+
+std::vector<Block> Blocks(const std::string& html, const std::string& cls) {
+  std::vector<Block> blocks;
+  const std::string open = "<div class=\"block\" style=\"--rows:";
+  for (std::size_t at = html.find(open); at != std::string::npos; at = html.find(open, at + 1)) {
+    const std::size_t table = html.find("<table", at);
+    if (html.compare(table, 15 + cls.size(), "<table class=\"" + cls + "\"") != 0) continue;
+    Block block;
+    const std::size_t rows = at + open.size();
+    block.rows = html.substr(rows, html.find('"', rows) - rows);
+    const std::size_t tableEnd = html.find('>', table);
+    const std::size_t label = html.find("aria-label=\"", table);
+    if (label < tableEnd)
+      block.label = Unescaped(html.substr(label + 12, html.find('"', label + 12) - label - 12));
+    const std::size_t head = html.find("<colgroup>", table);
+    block.head = html.substr(head, html.find("</thead>", head) - head);
+    const std::size_t end = html.find("</table>", table);
+    for (std::size_t row = html.find("<tr><td>", head); row < end;
+         row = html.find("<tr><td>", row + 1)) {
+      block.numbers.push_back(html.substr(row + 8, html.find("</td>", row) - row - 8));
+    }
+    blocks.push_back(block);
+  }
+  return blocks;
 }
 
 // Text between the start of a marker and the next "<".
@@ -204,6 +241,72 @@ TEST(Report, ZeroMileageStopsTheTableWhereTheScreenStops) {
   // The chart has the one row before the stop; the history has all three.
   EXPECT_NE(html.find("Drawn from 1 record."), std::string::npos);
   EXPECT_EQ(TableRows(html, "history").size(), 3u);
+}
+
+TEST(Report, LongTablesComeInBlocksThatRepeatTheColumnsAndTheHead) {
+  TempDir dir;
+  // Record 1,002 was never written: the history has 1,200 rows, and the
+  // analysis stops at its 1,002nd.
+  std::vector<MaintenanceRecord> records;
+  for (long long n = 1; n <= 1201; ++n) {
+    records.push_back(n == 1002 ? MaintenanceRecord() : NumberedRecord(n));
+  }
+  WriteVehicle(records);
+  const std::string html = Report();
+  struct Case {
+    std::string cls;
+    std::vector<std::string> sizes;
+    std::vector<std::string> labels;
+    long long last;
+  };
+  const Case cases[] = {
+      {"history",
+       {"500", "500", "200"},
+       {"Service history, rows 1 to 500 of 1,200", "Service history, rows 501 to 1,000 of 1,200",
+        "Service history, rows 1,001 to 1,200 of 1,200"},
+       1201},
+      {"analysis",
+       {"500", "500", "2"},
+       {"Cost analysis, rows 1 to 500 of 1,002", "Cost analysis, rows 501 to 1,000 of 1,002",
+        "Cost analysis, rows 1,001 to 1,002 of 1,002"},
+       1002},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cls);
+    const std::vector<Block> blocks = Blocks(html, c.cls);
+    ASSERT_EQ(blocks.size(), c.sizes.size());
+    std::vector<std::string> numbers;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+      EXPECT_EQ(blocks[b].rows, c.sizes[b]);
+      EXPECT_EQ(std::to_string(blocks[b].numbers.size()), c.sizes[b]);
+      EXPECT_EQ(blocks[b].label, c.labels[b]);
+      EXPECT_EQ(blocks[b].head, blocks[0].head) << "block " << b + 1;
+      numbers.insert(numbers.end(), blocks[b].numbers.begin(), blocks[b].numbers.end());
+    }
+    // Every row once, in record order, across the blocks.
+    std::vector<std::string> expected;
+    for (long long n = 1; n <= c.last; ++n) {
+      const std::string digits = std::to_string(n);
+      if (n == 1002 && c.cls == "history") continue;
+      expected.push_back(n < 1000 ? digits : digits.substr(0, 1) + "," + digits.substr(1));
+    }
+    EXPECT_EQ(numbers, expected);
+  }
+  EXPECT_EQ(TableRows(html, "analysis").back().size(), 4u);  // the stop, in the last block
+
+  // A short table is one block, and a history of nothing but never-written
+  // records still has its head.
+  WriteVehicle({MaintenanceRecord()});
+  const std::string shortOne = Report();
+  for (const std::string cls : {"history", "analysis"}) {
+    const std::vector<Block> blocks = Blocks(shortOne, cls);
+    ASSERT_EQ(blocks.size(), 1u) << cls;
+    EXPECT_EQ(blocks[0].label, "") << cls;
+    EXPECT_EQ(blocks[0].head, Blocks(html, cls)[0].head) << cls;
+  }
+  EXPECT_EQ(Blocks(shortOne, "history")[0].numbers, std::vector<std::string>{});
+  EXPECT_EQ(Blocks(shortOne, "history")[0].rows, "0");
+  EXPECT_EQ(Blocks(shortOne, "analysis")[0].numbers, std::vector<std::string>{"1"});
 }
 
 TEST(Report, HeadShowsTheSheetAndTheSaleOnlyWhenFilled) {

@@ -6,6 +6,7 @@ turned into an image with pdftoppm (kept in e2e-artifacts/ beside the test
 run). The errors leave no output file and create no data file."""
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -27,6 +28,37 @@ RECORDS = [
     (15000, "3/1/91", "Tyres", "Pneus Plus", "Arras", 310, "", ""),
     (18250, "6/12/91", "Timing belt", "Garage Lef\u00e8vre", "Paris", 412.75, "9001", "Bill"),
 ]
+
+
+# A row of either table as pdftotext lays it out: its number, then its date.
+ROW = re.compile(r"^\s*([\d,]+)\s+\d\d/\d\d/\d\d\s")
+# The words of the two tables' heads (a head may take two lines, and a
+# browser may break "cost/mile" after its slash).
+HEAD_WORDS = {"No.", "Date", "Mileage", "Description", "Dealer", "Location", "Cost", "Documents",
+              "New", "miles", "Cum.", "cost", "mile"}
+
+
+def is_head(line, table):
+    words = line.replace("/", " ").split()
+    if not words or not set(words) <= HEAD_WORDS:
+        return False
+    main = {"No.", "Date", "Mileage"} <= set(words)
+    return not main or ("Description" in words) == (table == "history")
+
+
+def long_log(count):
+    """Records whose texts wrap differently, with none, one or two documents."""
+    records = []
+    for n in range(1, count + 1):
+        description = ("Brakes, discs skimmed, pads renewed, fluid changed %d" % n)[:50] \
+            if n % 7 == 0 else "Oil change %d" % n
+        docs = [("D%d" % n, "Invoice"), ("W%d" % n, "Warranty")][:n % 3]
+        docs += [("", "")] * (2 - len(docs))
+        records.append(files.entry_record(1000 + 11 * n, "%02d/%02d/9%d" % (n % 12 + 1, n % 28 + 1, n % 10),
+                                          description, "Dealer %d" % (n % 40), "Town %d" % (n % 17),
+                                          (n * 37) % 500 + 0.5, docs[0][0], docs[0][1], docs[1][0],
+                                          docs[1][1]))
+    return b"".join(records)
 
 
 def chromium():
@@ -122,6 +154,67 @@ class Report(unittest.TestCase):
         pixels = page[page.index(b"255\n") + 4:]
         self.assertGreater(sum(1 for p in pixels if p < 100), 500)
         self.assertGreater(sum(1 for p in pixels if p > 250), len(pixels) // 2)
+
+    def test_a_long_report_prints_every_record_under_a_head_on_each_page(self):
+        browser = chromium()
+        self.assertIsNotNone(browser, "chromium is needed (Debian: chromium)")
+        count = 2500
+        files.write_files(self.directory, {files.log_name(2): long_log(count)})
+        output = os.path.join(self.holder, "long.html")
+        result = self.report("2", "--output", output)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(output, encoding="utf-8") as handle:
+            html = handle.read()
+        # Letter, the browser's default, and A4.
+        a4 = os.path.join(self.holder, "long-a4.html")
+        with open(a4, "w", encoding="utf-8") as handle:
+            handle.write(html.replace("</head>", "<style>@page { size: A4; }</style></head>", 1))
+        for paper, page_size, page in (("Letter", "(letter)", output),
+                                       ("A4", "(A4)", a4)):
+            with self.subTest(paper=paper):
+                pdf = os.path.join(self.holder, paper + ".pdf")
+                printed = subprocess.run(
+                    [browser] + chromium_flags(os.path.join(self.holder, "profile-" + paper)) +
+                    ["--no-pdf-header-footer", "--print-to-pdf=" + pdf, "file://" + page],
+                    stdin=subprocess.DEVNULL, capture_output=True, timeout=240)
+                self.assertTrue(os.path.exists(pdf),
+                                printed.stderr.decode("utf-8", "replace")[-2000:])
+                info = subprocess.run(["pdfinfo", pdf], capture_output=True, timeout=60,
+                                      check=True).stdout.decode()
+                self.assertIn(page_size, info)
+                pages = int(re.search(r"^Pages:\s+(\d+)", info, re.M).group(1))
+                self.check_pages(pdf, pages, count)
+
+    def check_pages(self, pdf, pages, count):
+        """Every record once in each table, and on every page a table goes on
+        from the page before, its head is the first thing on the page."""
+        rows = {"history": [], "analysis": []}
+        table = None
+        for number in range(1, pages + 1):
+            text = subprocess.run(["pdftotext", "-layout", "-f", str(number), "-l", str(number),
+                                   pdf, "-"], capture_output=True, timeout=60, check=True)
+            lines = [line for line in text.stdout.decode("utf-8").split("\n") if line.strip()]
+            going_on = table is not None and rows[table]
+            head = False
+            for at, line in enumerate(lines):
+                if line.strip() == "Service history":
+                    table, going_on = "history", False
+                elif line.strip() == "Cost analysis":
+                    table, going_on = "analysis", False
+                elif line.startswith("Made by Odovant"):
+                    table = None
+                elif table and is_head(line, table):
+                    head = head or {"No.", "Date", "Mileage"} <= set(line.split())
+                elif table and ROW.match(line):
+                    if not head:
+                        self.fail("page %d: a row of the %s before its head:\n%s" %
+                                  (number, table, "\n".join(lines[:at + 1])))
+                    rows[table].append(int(ROW.match(line).group(1).replace(",", "")))
+                elif going_on and not head:
+                    self.fail("page %d: the %s goes on under something else than its head: %r" %
+                              (number, table, line))
+        self.assertEqual(rows["history"], list(range(1, count + 1)))
+        self.assertEqual(rows["analysis"], list(range(1, count + 1)))
 
     def test_errors_leave_no_output_file_and_create_no_data_file(self):
         output = os.path.join(self.holder, "history.html")
