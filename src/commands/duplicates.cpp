@@ -96,23 +96,35 @@ void DuplicateFinder::LookUp() {
     table[slot] = static_cast<std::uint32_t>(i);
   }
 
+  // The candidates of each hash still to be found. A candidate found is
+  // taken out of its chain: a log that holds one record many times, looked
+  // up by as many rows, would otherwise walk the whole chain at each of them.
+  std::vector<std::uint32_t> unfound = table;
+  std::size_t left = waiting_.size();
   std::vector<long long> first(waiting_.size(), 0);
   std::vector<std::uint64_t> chunk(8192);
-  for (long long start = 0; start < count_; start += static_cast<long long>(chunk.size())) {
+  for (long long start = 0; start < count_ && left > 0;
+       start += static_cast<long long>(chunk.size())) {
     const std::size_t n =
         static_cast<std::size_t>(std::min<long long>(count_ - start, chunk.size()));
     hashes_->ReadAt(static_cast<std::uint64_t>(start) * sizeof(std::uint64_t), chunk.data(),
                     n * sizeof(std::uint64_t));
     for (std::size_t i = 0; i < n; ++i) {
-      const std::uint32_t head = table[slotOf(chunk[i])];
-      if (head == kNone) continue;
+      std::uint32_t* link = &unfound[slotOf(chunk[i])];
+      if (*link == kNone) continue;
       // The same hash: the bytes decide.
       const long long number = start + static_cast<long long>(i) + 1;
       std::optional<MaintenanceRecord> inLog;
-      for (std::uint32_t at = head; at != kNone; at = next[at]) {
-        if (first[at] != 0) continue;
+      while (*link != kNone) {
+        const std::uint32_t at = *link;
         if (!inLog) inLog.emplace(log_.Read(number));
-        if (fetch_(waiting_[at].index) == *inLog) first[at] = number;
+        if (fetch_(waiting_[at].index) == *inLog) {
+          first[at] = number;
+          *link = next[at];
+          --left;
+        } else {
+          link = &next[at];
+        }
       }
     }
   }

@@ -48,8 +48,10 @@ NumberReading Convert(const std::string& shaped) {
   return reading;
 }
 
+// Room for a sign and the 39 digits of the largest stored magnitude, so that
+// no value is ever too wide for its pattern.
 const std::string_view kAmountPattern = "########################################";
-const std::string_view kCentsPattern = "#######################################.##";
+const std::string_view kCentsPattern = "########################################.##";
 
 std::string Unpadded(std::string text) {
   const std::size_t start = text.find_first_not_of(' ');

@@ -173,13 +173,15 @@ FdStreamBuffer::~FdStreamBuffer() {
 bool FdStreamBuffer::Drain() {
   const std::size_t size = static_cast<std::size_t>(pptr() - pbase());
   setp(buffer_, buffer_ + sizeof buffer_);
-  if (failed_ || size == 0) return !failed_;
+  if (error_ != 0 || size == 0) return error_ == 0;
   try {
     WriteAll(fd_, std::string_view(buffer_, size), "");
-  } catch (...) {
-    failed_ = true;
+  } catch (const BrokenPipe&) {
+    error_ = EPIPE;
+  } catch (const FileError& error) {
+    error_ = error.ErrorNumber() != 0 ? error.ErrorNumber() : EIO;
   }
-  return !failed_;
+  return error_ == 0;
 }
 
 FdStreamBuffer::int_type FdStreamBuffer::overflow(int_type c) {

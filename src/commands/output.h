@@ -85,11 +85,15 @@ class OutputFile final : public Output {
 // A stream buffer over a file descriptor that writes in large pieces, for a
 // command's messages (a long list of problems costs one write per 64 KiB,
 // not one per line). A closed pipe or a failed write ends its writing
-// quietly; what it held is dropped.
+// quietly; what it held is dropped, and Error() tells why.
 class FdStreamBuffer final : public std::streambuf {
  public:
   explicit FdStreamBuffer(int fd);
   ~FdStreamBuffer() override;
+
+  // The errno of the first write that failed (EPIPE for a closed pipe); 0
+  // while every byte has gone out.
+  int Error() const { return error_; }
 
  protected:
   int_type overflow(int_type c) override;
@@ -98,7 +102,7 @@ class FdStreamBuffer final : public std::streambuf {
  private:
   bool Drain();
   int fd_;
-  bool failed_ = false;
+  int error_ = 0;
   char buffer_[64 * 1024];
 };
 

@@ -591,9 +591,9 @@ void ChangeDirectory(const std::string& directory, std::string_view from) {
 }
 
 int Fail(std::ostream& err, const CommandSpec* command, const UsageError& error) {
-  err << "odovant" << (command ? std::string(" ") + std::string(command->name) : "") << ": "
-      << error.message << "\n"
-      << ShortUsage(command);
+  err << "odovant";
+  if (command) err << ' ' << command->name;
+  err << ": " << error.message << "\n" << ShortUsage(command);
   return 2;
 }
 

@@ -1,7 +1,9 @@
+#include <cerrno>
 #include <csignal>
 #include <iostream>
 #include <memory>
 
+#include "base/file_error.h"
 #include "commands/output.h"
 #include "console/make_backend.h"
 #include "program/cli.h"
@@ -29,8 +31,18 @@ int main(int argc, char** argv) {
   odovant::FdStreamBuffer errBuffer(2);
   std::ostream out(&outBuffer);
   std::ostream err(&errBuffer);
-  const int status = odovant::RunCommandLine(argc, argv, RunScreens, {out, err});
+  int status = odovant::RunCommandLine(argc, argv, RunScreens, {out, err});
   out.flush();
+  // What standard output lost is the command's work (a listing, the help):
+  // said, as a write error is, unless the reader has simply gone away.
+  if (outBuffer.Error() == EPIPE) {
+    if (status == 0) status = 141;
+  } else if (outBuffer.Error() != 0) {
+    err << "odovant: "
+        << odovant::FileError("standard output", odovant::FileOp::kWrite, outBuffer.Error()).what()
+        << "\n";
+    if (status == 0) status = 1;
+  }
   err.flush();
   return status;
 }

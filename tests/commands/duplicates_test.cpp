@@ -60,6 +60,41 @@ TEST(DuplicateFinder, FindsExactlyTheRecordsAlreadyInTheLog) {
   EXPECT_EQ(found, expected);  // record 100 is found as 100, its first place
 }
 
+TEST(DuplicateFinder, ALogOfOneRecordManyTimesGivesEachRowItsFirstPlace) {
+  testing::TempDir dir;
+  // Records 1 to 3000 are A, 3001 to 6000 B: the same file imported again
+  // into a log of blank entries is the usual way to get there.
+  RecordBytes log;
+  for (int n = 1; n <= 6000; ++n) {
+    const auto bytes = Numbered(n <= 3000 ? 1 : 2).Bytes();
+    log.insert(log.end(), bytes.begin(), bytes.end());
+  }
+  testing::WriteFileBytes("Car1File.001", log);
+  RecordFile file;
+  file.Open("Car1File.001", MaintenanceRecord::kLength);
+
+  std::map<long long, long long> found;
+  std::vector<MaintenanceRecord> checked;
+  DuplicateFinder finder(
+      file, file.Count(),
+      [&](long long line, long long number) {
+        EXPECT_TRUE(found.emplace(line, number).second) << "line " << line << " told twice";
+      },
+      [&](long long index) { return checked.at(static_cast<std::size_t>(index)); });
+  // 40,000 rows of A, B and a record not in the log, over more than two
+  // blocks of look-ups.
+  std::map<long long, long long> expected;
+  for (long long line = 2; line < 40002; ++line) {
+    const int which = static_cast<int>(line % 3);
+    checked.push_back(Numbered(which == 0 ? 3 : which));
+    finder.Check(checked.back(), line, static_cast<long long>(checked.size()) - 1);
+    if (which == 1) expected[line] = 1;
+    if (which == 2) expected[line] = 3001;
+  }
+  finder.Finish();
+  EXPECT_EQ(found, expected);
+}
+
 TEST(DuplicateFinder, AnEmptyLogHoldsNothing) {
   testing::TempDir dir;
   RecordFile file;

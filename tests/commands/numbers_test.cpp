@@ -164,6 +164,9 @@ TEST(RoundedNumbers, WholeAndTwoDecimalsHalvesAwayFromZero) {
       {-0.001f, "0", "0.00"},
       {45678, "45678", "45678.00"},
       {1e30f, "1000000015047466219876688855040", "1000000015047466219876688855040.00"},
+      // The largest stored magnitude, 39 digits, with a sign before them.
+      {-0x1.fffffep126f, "-170141173319264429905852091742258462720",
+       "-170141173319264429905852091742258462720.00"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(WholeNumber(c.value), c.whole) << c.value;

@@ -561,6 +561,20 @@ class OutputFiles(CommandCase):
         self.assertEqual(self.run_odovant("export", "1", "-o", other), (0, "", ""))
         self.assertEqual(self.read(other), self.expected)
 
+    def test_standard_output_that_cannot_be_written_is_an_error(self):
+        # What goes to standard output is the command's work: lost on a full
+        # disk, it is said, as any GNU tool says it.
+        for arguments in (["list"], ["--help"], ["--version"], ["export", "--help"],
+                          ["export", "1"], ["export", "1", "--format", "json"]):
+            with self.subTest(arguments=arguments):
+                with open("/dev/full", "wb") as full:
+                    result = subprocess.run([PROGRAM] + arguments, cwd=self.directory,
+                                            stdout=full, stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual(result.returncode, 1)
+                self.assertRegex(result.stderr.decode("utf-8"),
+                                 r'^odovant( export)?: cannot write "standard output": '
+                                 r"No space left on device\n$")
+
     def test_a_closed_pipe_ends_the_command_quietly(self):
         records = b"".join(entry_record(i, "1/5/91", "Service %d" % i) for i in range(1, 20001))
         self.put({log_name(2): records})
