@@ -32,6 +32,12 @@ void AppendCoordinate(float value, std::string& out) {
   out.append(text, result.ptr);
 }
 
+// "$12.50", "-$12.50": the sign goes before the dollar sign.
+std::string WithDollar(std::string figure) {
+  figure.insert(!figure.empty() && figure.front() == '-' ? 1 : 0, 1, '$');
+  return figure;
+}
+
 std::string Coordinate(float value) {
   std::string text;
   AppendCoordinate(value, text);
@@ -64,8 +70,7 @@ std::string MilesText(float miles) {
 }
 
 std::string AmountText(float amount) {
-  std::string text = Trimmed(FormatNumber("###,###,###,###.##", amount));
-  return text.front() == '-' ? "-$" + text.substr(1) : "$" + text;
+  return WithDollar(Trimmed(FormatNumber("###,###,###,###.##", amount)));
 }
 
 std::string PerMileText(float perMile) {
@@ -163,10 +168,9 @@ std::string TickLabel(float value, float step, bool money) {
     decimals = std::clamp(decimals, 0, 6);
   }
   std::string pattern = "###,###,###,###";
-  if (decimals > 0) pattern += "." + std::string(static_cast<std::size_t>(decimals), '#');
+  if (decimals > 0) pattern.append(1, '.').append(static_cast<std::size_t>(decimals), '#');
   std::string text = Trimmed(FormatNumber(pattern, value));
-  if (!money) return text;
-  return text.front() == '-' ? "-$" + text.substr(1) : "$" + text;
+  return money ? WithDollar(std::move(text)) : text;
 }
 
 void WriteCostChart(HtmlWriter& out, CostChart& chart) {
@@ -182,9 +186,12 @@ void WriteCostChart(HtmlWriter& out, CostChart& chart) {
     x1 = std::max(x1, chart.perMile.MaxX());
   }
   Widen(x0, x1, 10);
-  // A little room at both ends, so that no bar stands on the frame.
+  // A little room at both ends, so that no bar stands on the frame; but an
+  // axis of odometer readings starts at 0 at the lowest unless a reading is
+  // below it, or a long log would begin at a mileage no vehicle shows.
   const float room = (x1 - x0) / 25;
-  const AxisTicks xTicks = NiceTicks(x0 - room, x1 + room, 6);
+  const float left = x0 >= 0 ? std::max(0.0f, x0 - room) : x0 - room;
+  const AxisTicks xTicks = NiceTicks(left, x1 + room, 6);
   const Scale x{xTicks.values.front(), xTicks.values.back(), kLeft, kRight};
 
   // Cost per mile on the left, from 0 or below.

@@ -1,6 +1,7 @@
 #include "commands/report.h"
 
 #include <algorithm>
+#include <array>
 #include <ostream>
 #include <vector>
 
@@ -31,7 +32,9 @@ constexpr std::size_t kListedNeverWritten = 12;
 // estimated height (`--rows` times `--row`) until it has been shown once. A
 // block clips what overflows it, so it is made as wide as its table.
 // Each figure of the analysis fits its column with a character to spare on
-// either side; a figure too wide for its pattern wraps inside its cell.
+// either side. A figure too wide for its pattern ("%1,500,000") would wrap
+// inside its cell, cut in two: its column is widened instead, for every
+// block alike, to the widest figure the first pass met (`--col-...`).
 // Where the window is wide enough for the tables nothing scrolls sideways,
 // and the heads stay in sight above their rows; the head's rule is a shadow,
 // as a collapsed border would stay behind when the head moves.
@@ -78,7 +81,7 @@ figcaption { color: #555; font-size: .9em; margin-top: .3rem; }
 .blocks.history { --row: 3em; }
 .block { content-visibility: auto; contain-intrinsic-size: auto none auto calc(var(--rows) * var(--row)); }
 .blocks.history .block { min-width: 54em; }
-.blocks.analysis .block { width: 80ch; font-family: monospace, monospace; }
+.blocks.analysis .block { width: var(--analysis-width); font-family: monospace, monospace; }
 table { border-collapse: collapse; width: 100%; table-layout: fixed; }
 th, td { padding: .3rem .45rem; border-bottom: 1px solid #dedede; text-align: left; vertical-align: top; }
 td { overflow-wrap: anywhere; }
@@ -86,7 +89,7 @@ thead th { background: #eef2f8; box-shadow: inset 0 -2px #8a9bb4; padding-bottom
   border-bottom: 0; vertical-align: bottom; }
 table.history col.no { width: 4.3em; }
 table.history col.date { width: 5.4em; }
-table.history col.miles { width: 5.8em; }
+table.history col.miles { width: var(--col-miles, 5.8em); }
 table.history col.dealer, table.history col.place { width: 15%; }
 table.history col.cost { width: 6.6em; }
 table.history col.docs { width: 9.8em; }
@@ -97,11 +100,13 @@ table.history th:nth-child(1), table.history th:nth-child(3), table.history th:n
 table.history td:nth-child(2) { white-space: pre; }
 table.analysis col.no { width: 9ch; }
 table.analysis col.date { width: 10ch; }
-table.analysis col.miles { width: 14ch; }
-table.analysis col.new { width: 9ch; }
-table.analysis col.cost { width: 11ch; }
-table.analysis col.sum { width: 14ch; }
-table.analysis col.per-mile { width: 13ch; }
+table.analysis col.miles { width: var(--col-miles, 14ch); }
+table.analysis col.new { width: var(--col-new, 9ch); }
+table.analysis col.cost { width: var(--col-cost, 11ch); }
+table.analysis col.sum { width: var(--col-sum, 14ch); }
+table.analysis col.per-mile { width: var(--col-per-mile, 13ch); }
+.blocks.analysis { --analysis-width: calc(19ch + var(--col-miles, 14ch) + var(--col-new, 9ch) +
+  var(--col-cost, 11ch) + var(--col-sum, 14ch) + var(--col-per-mile, 13ch)); }
 table.analysis td { white-space: pre-wrap; text-align: right; }
 table.analysis th { font-family: sans-serif; text-align: right; }
 table.analysis td:nth-child(2), table.analysis th:nth-child(2) { text-align: left; }
@@ -124,7 +129,7 @@ footer { margin-top: 2rem; color: #666; font-size: .85em; }
   .wide { overflow: visible; }
   .blocks { display: table; width: 100%; table-layout: fixed; border-collapse: collapse;
     overflow: visible; font-size: 8.5pt; }
-  .blocks.analysis { width: 80ch; font-family: monospace, monospace; }
+  .blocks.analysis { width: var(--analysis-width); font-family: monospace, monospace; }
   .block, .block > table { display: contents; content-visibility: visible; }
   .block + .block colgroup, .block + .block thead { display: none; }
   thead { display: table-header-group; }
@@ -185,10 +190,13 @@ class TableBlocks {
  public:
   // `rows`: the rows to come, so each block can be labelled and sized
   // before its rows are written.
+  // `style`: custom properties for every block (the columns' widths).
   TableBlocks(HtmlWriter& out, std::string_view kind, std::string_view label, TableHead head,
-              long long rows)
+              long long rows, std::string_view style = {})
       : out_(out), kind_(kind), label_(label), head_(head), rows_(rows) {
-    out_.Raw("<div class=\"blocks ").Raw(kind_).Raw("\">\n");
+    out_.Raw("<div class=\"blocks ").Raw(kind_);
+    if (!style.empty()) out_.Raw("\" style=\"").Text(style);
+    out_.Raw("\">\n");
   }
 
   // Before each row.
@@ -259,7 +267,23 @@ struct Survey {
   bool complete = false;  // the analysis reached the last record
   CostRow lastRow;
   CostChart chart;
+  // The longest text of the history's mileages, and of each figure column
+  // of the analysis (mileage, new miles, cost, cumulative cost, cost per
+  // mile) over the rows it shows.
+  std::size_t historyMiles = 0;
+  std::array<std::size_t, 5> analysisFigures{};
 };
+
+// The history's mileage: the screen's pattern, less the blanks before it.
+std::string HistoryMileageText(const MaintenanceRecord& record) {
+  std::string figure = FormatNumber("####,###", record.Mileage());
+  figure.erase(0, figure.find_first_not_of(' '));
+  return figure;
+}
+
+void Widest(std::size_t& widest, std::size_t length) {
+  widest = std::max(widest, length);
+}
 
 Survey SurveyLog(const ReportVehicle& v) {
   const float purchaseMileage = v.sheet.PurchaseMileage();
@@ -278,17 +302,24 @@ Survey SurveyLog(const ReportVehicle& v) {
       }
     } else {
       ++survey.written;
+      Widest(survey.historyMiles, HistoryMileageText(record).size());
     }
     // In record order, as the analysis adds them.
     survey.moneySpent += record.Cost();
     if (number == v.recordCount) survey.latestMileage = record.Mileage();
     if (survey.stopAt != 0) continue;
     const CostRow row = calculator.Add(record);
+    std::array<std::size_t, 5>& widest = survey.analysisFigures;
+    Widest(widest[0], RowMileageText(row).size());
     if (StopsTheAnalysis(row)) {
       survey.stopAt = number;
       survey.stopNeverWritten = never;
       continue;
     }
+    Widest(widest[1], RowNewMilesText(row).size());
+    Widest(widest[2], RowCostText(row).size());
+    Widest(widest[3], RowCumulativeCostText(row).size());
+    Widest(widest[4], RowCostPerMileText(row).size());
     ++survey.chart.records;
     survey.chart.costs.Add({row.mileage, row.cost});
     if (row.costPerMileDefined) survey.chart.perMile.Add({row.mileage, row.costPerMile});
@@ -447,22 +478,24 @@ void WriteHistory(HtmlWriter& out, const ReportVehicle& v, const Survey& survey)
         "between as empty records.";
     out.Text(note).Raw("</p>\n");
   }
-  TableBlocks table(out, "history", "Service history", kHistoryHead, survey.written);
+  // The mileage column holds 8 characters; a longer figure widens it, with
+  // a character's room on either side.
+  std::string style;
+  if (survey.historyMiles > 8)
+    style = "--col-miles:" + std::to_string(survey.historyMiles + 2) + "ch";
+  TableBlocks table(out, "history", "Service history", kHistoryHead, survey.written, style);
   RecordStream records(*v.log, v.recordCount, RecordStream::Order::kOldestFirst,
                        RecordStream::kLongRunLength);
-  std::string figure;
   while (records.Next()) {
     const MaintenanceRecord& r = records.Record();
     if (NeverWritten(r)) continue;
-    figure = FormatNumber("####,###", r.Mileage());
-    figure.erase(0, figure.find_first_not_of(' '));
     table.NextRow();
     out.Raw("<tr><td>")
         .Text(Plain(records.Number()))
         .Raw("</td><td>")
         .Stored(r.View(R::kServiceDate))
         .Raw("</td><td>")
-        .Text(figure)
+        .Text(HistoryMileageText(r))
         .Raw("</td><td>")
         .Stored(r.View(R::kDescription))
         .Raw("</td><td>")
@@ -490,7 +523,25 @@ void WriteAnalysis(HtmlWriter& out, const ReportVehicle& v, const Survey& survey
       .Raw(" miles, as the cost analysis screen shows them.</p>\n");
   // The screen's rows: every record up to the one that stops the analysis.
   const long long rows = survey.stopAt != 0 ? survey.stopAt : v.recordCount;
-  TableBlocks table(out, "analysis", "Cost analysis", kAnalysisHead, rows);
+  // Each column's usual width, in characters, holds its pattern and a
+  // character to spare on either side; a figure out of its pattern widens it.
+  struct Column {
+    std::string_view property;
+    std::size_t width;
+  };
+  constexpr std::array<Column, 5> kColumns = {{{"--col-miles", 14},
+                                               {"--col-new", 9},
+                                               {"--col-cost", 11},
+                                               {"--col-sum", 14},
+                                               {"--col-per-mile", 13}}};
+  std::string style;
+  for (std::size_t i = 0; i < kColumns.size(); ++i) {
+    const std::size_t needed = survey.analysisFigures[i] + 2;
+    if (needed <= kColumns[i].width) continue;
+    if (!style.empty()) style += ';';
+    style += std::string(kColumns[i].property) + ':' + std::to_string(needed) + "ch";
+  }
+  TableBlocks table(out, "analysis", "Cost analysis", kAnalysisHead, rows, style);
   CostRowCalculator calculator(purchaseMileage);
   RecordStream records(*v.log, v.recordCount, RecordStream::Order::kOldestFirst,
                        RecordStream::kLongRunLength);

@@ -1,6 +1,5 @@
 #include "ui/notice.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -58,10 +57,21 @@ void ShowFileNotes(Session& s) {
 
 bool ShowPrinterCommandReason(Session& s, const FileError& error, int row) {
   if (dynamic_cast<const PrinterCommandError*>(&error) == nullptr) return false;
-  const std::string_view reason = error.Reason();
+  std::string_view first = error.Reason();
+  std::string_view second;
   constexpr std::size_t kRow = kScreenCols;
-  NoticeRow(s, row, reason.substr(0, std::min(reason.size(), kRow)));
-  NoticeRow(s, row + 1, reason.size() > kRow ? reason.substr(kRow) : std::string_view{});
+  if (first.size() > kRow) {
+    // Broken at the last blank that lets the first row hold its words
+    // whole; a word that long (a path, say) is cut at the row's end instead,
+    // rather than leave most of the first row empty.
+    const std::size_t blank = first.rfind(' ', kRow);
+    const bool atBlank = blank != std::string_view::npos && blank >= kRow / 2;
+    const std::size_t cut = atBlank ? blank : kRow;
+    second = first.substr(atBlank ? cut + 1 : cut);
+    first = first.substr(0, cut);
+  }
+  NoticeRow(s, row, first);
+  NoticeRow(s, row + 1, second);
   return true;
 }
 

@@ -24,8 +24,8 @@ void ShowNotice(Session& s, std::string_view line, std::string_view extraLine = 
 void ShowFileNotes(Session& s);
 
 // When the error is a printer command's failure, writes its reason from
-// column 1 of `row` on, over two rows at most, each filled to its end, in the
-// colours in force, and returns true. The text window is not changed, so
+// column 1 of `row` on, over two rows at most (broken between words), each
+// filled to its end, in the colours in force, and returns true. The text window is not changed, so
 // both rows must lie inside it.
 bool ShowPrinterCommandReason(Session& s, const FileError& error, int row);
 

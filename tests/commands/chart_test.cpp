@@ -119,6 +119,48 @@ TEST(ChartAxes, TicksAreRoundAndCoverTheRange) {
   EXPECT_GT(one.values.back(), 45000);
 }
 
+// The labels under the mileage axis, left to right.
+std::vector<std::string> MileageTicks(const std::string& svg) {
+  const std::size_t group = svg.find("<g class=\"ticks\">");
+  const std::string ticks = svg.substr(group, svg.find("</g>", group) - group);
+  const std::string mark = "text-anchor=\"middle\">";
+  std::vector<std::string> labels;
+  for (std::size_t at = ticks.find(mark); at != std::string::npos; at = ticks.find(mark, at)) {
+    at += mark.size();
+    labels.push_back(ticks.substr(at, ticks.find('<', at) - at));
+  }
+  return labels;
+}
+
+TEST(CostChart, MileageAxisGoesBelowZeroOnlyForAReadingThatDoes) {
+  struct Case {
+    float first, last;  // mileages of the first and the last record
+    std::string low, high;
+  };
+  const Case cases[] = {
+      {10010, 1010000, "0", "1,200,000"},
+      {0.5f, 1540000, "0", "1,800,000"},
+      {12000, 18000, "11,000", "19,000"},
+  };
+  for (const Case& c : cases) {
+    CostChart chart{.perMile = MinMaxBuckets(11, 2000), .costs = MinMaxBuckets(11, 2000)};
+    for (int i = 0; i <= 10; ++i) {
+      const float mileage = c.first + (c.last - c.first) * static_cast<float>(i) / 10;
+      chart.perMile.Add({mileage, 0.02f});
+      chart.costs.Add({mileage, 25});
+    }
+    chart.records = 11;
+    std::string svg;
+    HtmlWriter out([&](std::string_view piece) { svg.append(piece); });
+    WriteCostChart(out, chart);
+    out.Flush();
+    const std::vector<std::string> ticks = MileageTicks(svg);
+    ASSERT_GE(ticks.size(), 2u) << c.first;
+    EXPECT_EQ(ticks.front(), c.low) << c.first;
+    EXPECT_EQ(ticks.back(), c.high) << c.first;
+  }
+}
+
 TEST(CostChart, SvgHasTitleDescriptionTextAndOnlyTheKeptPoints) {
   CostChart chart{.perMile = MinMaxBuckets(100000, 2000), .costs = MinMaxBuckets(100000, 2000)};
   for (long long i = 1; i <= 100000; ++i) {

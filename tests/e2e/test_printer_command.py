@@ -99,12 +99,13 @@ class PrinterCommand(unittest.TestCase):
 
     def test_failing_command_shows_its_reason_and_the_program_goes_on(self):
         command = "cat >/dev/null; echo 'lp: The printer or class does not exist.' >&2; exit 3"
-        reason = "the printer command exited with status 3: lp: The printer or class does not exist."
         with self.program(command) as program:
             self.print_history(program)
             self.assertTrue(program.wait_for_text("No data entered for " + NAME), program.screen_text())
-            rows = program.screen.display
-            self.assertEqual((rows[10] + rows[11]).rstrip(), reason)
+            # The reason on rows 11 and 12, broken between words.
+            rows = [row.rstrip() for row in program.screen.display[10:12]]
+            self.assertEqual(rows, ["the printer command exited with status 3: lp: The printer or "
+                                    "class does not", "exist."])
             program.answer("", "  Press ENTER to continue...  ", 9, 25)
             program.answer("7", "Choice number:", 15, 10)
             self.assertEqual(program.wait_exit(), 0)
@@ -118,11 +119,9 @@ class PrinterCommand(unittest.TestCase):
             waited = time.monotonic() - started
             self.assertGreaterEqual(waited, 9.5)
             self.assertLess(waited, 20)
-            rows = program.screen.display
-            self.assertEqual(
-                (rows[10] + rows[11]).rstrip(),
-                "the printer command was still running 10 seconds after the last printed line "
-                "and was ended")
+            rows = [row.rstrip() for row in program.screen.display[10:12]]
+            self.assertEqual(rows, ["the printer command was still running 10 seconds after the "
+                                    "last printed line and", "was ended"])
             program.answer("", "  Press ENTER to continue...  ", 9, 25)
             program.answer("7", "Choice number:", 15, 10)
             self.assertEqual(program.wait_exit(), 0)

@@ -195,7 +195,8 @@ class CupsQueue(unittest.TestCase):
         # The input ends at the notice, which stands over the history.
         self.assertIn("No data entered for " + NAME, screen)
         lines = screen.split("\n")
-        shown = (lines[10].ljust(80) + lines[11]).rstrip()
+        # Over rows 11 and 12, broken between words.
+        shown = " ".join(line.strip() for line in lines[10:12]).strip()
         self.assertRegex(shown, r"^the printer command exited with status [1-9][0-9]*: lp: ")
         self.assertIn("does not exist", shown)
 

@@ -216,6 +216,37 @@ class Report(unittest.TestCase):
         self.assertEqual(rows["history"], list(range(1, count + 1)))
         self.assertEqual(rows["analysis"], list(range(1, count + 1)))
 
+    def test_figures_too_wide_for_their_pattern_stay_whole_on_paper(self):
+        """A mileage past 999,999, a service of $100,000 or more and a jump of
+        more than 999,999 miles come out of their patterns with "%" and are
+        longer than their columns' usual width: each stays on one line."""
+        browser = chromium()
+        self.assertIsNotNone(browser, "chromium is needed (Debian: chromium)")
+        records = [(12500, "1/5/91", 20.5), (1512500, "2/6/91", 150000), (1513000, "3/7/91", 9.5),
+                   (2000, "4/8/91", 10)]
+        files.write_files(self.directory, {files.log_name(2): b"".join(
+            files.entry_record(m, d, "Service", "Dealer", "Town", cost) for m, d, cost in records)})
+        output = os.path.join(self.holder, "wide.html")
+        result = self.report("2", "--output", output)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        pdf = os.path.join(self.holder, "wide.pdf")
+        subprocess.run([browser] + chromium_flags(os.path.join(self.holder, "profile")) +
+                       ["--no-pdf-header-footer", "--print-to-pdf=" + pdf, "file://" + output],
+                       stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        text = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True,
+                              timeout=60, check=True).stdout.decode("utf-8")
+        lines = text.split("\n")
+
+        def line_of(*figures):
+            return [line for line in lines if all(figure in line.split() for figure in figures)]
+        # In the history, with the record's number and date.
+        self.assertTrue(line_of("2", "2/6/91", "%1,512,500", "$150,000.00"), text)
+        # In the cost analysis, the whole row on one line.
+        self.assertTrue(line_of("2", "2/6/91", "%1,512,500", "%1,500,000", "$%150000.00",
+                                "$%150020.50", "$0.099847"), text)
+        self.assertTrue(line_of("4", "4/8/91", "2,000", "%-1,511,000", "$%150040.00",
+                                "$%-18.754999"), text)
+
     def test_errors_leave_no_output_file_and_create_no_data_file(self):
         output = os.path.join(self.holder, "history.html")
         # A vehicle without records, and with no files at all.

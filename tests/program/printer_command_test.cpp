@@ -19,8 +19,11 @@ using namespace testing;
 
 constexpr const char* kFailing =
     "cat >/dev/null; echo 'lp: The printer or class does not exist.' >&2; exit 3";
-constexpr std::string_view kReason =
-    "the printer command exited with status 3: lp: The printer or class does not exist.";
+// Its reason ("the printer command exited with status 3: lp: The printer or
+// class does not exist.") on two rows, broken between words.
+constexpr std::string_view kReasonRow1 =
+    "the printer command exited with status 3: lp: The printer or class does not";
+constexpr std::string_view kReasonRow2 = "exist.";
 
 std::unique_ptr<PrinterSink> Command(const std::string& command) {
   return std::make_unique<CommandPrinterSink>(command);
@@ -95,7 +98,7 @@ TEST(PrinterCommand, FailedHistoryOrAnalysisCopyShowsTheNoDataNoticeAndTheReason
     const Screen* notice = run.FindSnapshot("No data entered for");
     ASSERT_NE(notice, nullptr) << c.what;
     EXPECT_EQ(TextAt(*notice, 6, 4, 55), "  No data entered for " + Stored("Van")) << c.what;
-    EXPECT_EQ(Rows(*notice, 11, 2), Padded(kReason, 160)) << c.what;
+    EXPECT_EQ(Rows(*notice, 11, 2), Padded(kReasonRow1, 80) + Padded(kReasonRow2, 80)) << c.what;
     // Then the menu, as after any failure of the printer.
     EXPECT_TRUE(ScreenHas(run.Snapshots().back(), "FUNCTION CHOICE")) << c.what;
     EXPECT_FALSE(std::filesystem::exists(kPrinterFileName)) << c.what;
@@ -108,7 +111,7 @@ TEST(PrinterCommand, FailedSheetCopyShowsTheReasonAboveTheSheetNotice) {
   const auto run = RunProgram(Script({"6", "1", "P", "", ""}), Command(kFailing));
   const Screen* notice = run.FindSnapshot("was not printed in full");
   ASSERT_NE(notice, nullptr);
-  EXPECT_EQ(Rows(*notice, 22, 2), Padded(kReason, 160));
+  EXPECT_EQ(Rows(*notice, 22, 2), Padded(kReasonRow1, 80) + Padded(kReasonRow2, 80));
   EXPECT_EQ(RowText(*notice, 24), Padded("The vehicle sheet was not printed in full.", 80));
   // The sheet again, with its action prompt.
   EXPECT_TRUE(ScreenHas(run.Snapshots().back(), "[P]rint"));
