@@ -65,6 +65,9 @@ struct TerminalState {
   // old size.
   char growText[kSizeTextLength] = {};
   char shrinkText[kSizeTextLength] = {};
+  // The size it grew to.
+  int grownRows = 0;
+  int grownCols = 0;
 };
 
 TerminalState state;
@@ -211,6 +214,16 @@ enum class Restore {
 // How long a signal's restore waits for a terminal that takes nothing.
 constexpr int kUrgentMilliseconds = 300;
 
+// Whether the window still has the size it was asked to grow to: one the
+// user has resized since keeps the size they chose. Async-signal-safe.
+bool StillAsGrown() {
+  winsize size{};
+  if (ioctl(state.outFd, TIOCGWINSZ, &size) != 0 && ioctl(state.inFd, TIOCGWINSZ, &size) != 0) {
+    return true;
+  }
+  return size.ws_row == state.grownRows && size.ws_col == state.grownCols;
+}
+
 // Undoes the changes, last first. Async-signal-safe; does nothing when the
 // terminal is not set up.
 void RestoreTerminal(Restore how = Restore::kDrain) {
@@ -242,6 +255,7 @@ void RestoreTerminal(Restore how = Restore::kDrain) {
       continue;
     }
     const char* undo = UndoText(state.changes[i]);
+    if (state.changes[i] == Change::kWindowGrown && !StillAsGrown()) undo = "";
     const std::size_t size = std::strlen(undo);
     if (length + size > sizeof text) send();
     std::memcpy(text + length, undo, size);
@@ -496,6 +510,8 @@ void TerminalBackend::AskToGrow() {
   if (rows_ == oldRows && cols_ == oldCols) return;
   // It grew: the old size comes back at the end.
   SignalBlock block;
+  state.grownRows = rows_;
+  state.grownCols = cols_;
   state.changes[state.changeCount++] = Change::kWindowGrown;
 }
 

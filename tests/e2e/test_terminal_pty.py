@@ -177,6 +177,25 @@ class OnATerminal(unittest.TestCase):
         program.wait_exit()
         self.assertIn(b"\x1b[8;24;80t" + RESTORE, program.output)
 
+    def test_window_the_user_resized_after_it_grew_keeps_its_size(self):
+        files.write_files(self.directory.name, {files.SETTINGS: files.COLOUR_SET})
+        for end in ("7\r", "\x03"):
+            with self.subTest(end=end):
+                program = self.start(rows=24, cols=80)
+                self.assertTrue(program.wait_until(lambda: b"\x1b[8;25;80t" in program.output))
+                program.resize(25, 80)
+                self.assertTrue(program.wait_for_text("Press ENTER to continue...", row=24, col=29))
+                # Then the user makes it larger: that size is theirs to keep.
+                program.resize(30, 100)
+                self.assertTrue(program.wait_for_text("Press ENTER to continue...", row=26, col=39))
+                program.type("\r")
+                self.assertTrue(program.wait_for_text("Choice number:", row=17, col=20))
+                program.type(end)
+                self.assertIsNotNone(program.wait_exit())
+                self.assertEqual(program.output.count(RESTORE), 1)
+                self.assertNotIn(b"\x1b[8;24;80t", program.output)
+                program.close()
+
     def test_ending_signals_end_the_program_when_the_terminal_takes_no_output(self):
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal=sig):
