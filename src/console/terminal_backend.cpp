@@ -166,7 +166,26 @@ void Wake() {
   [[maybe_unused]] const ssize_t ignored = write(state.wakeWrite, &byte, 1);
 }
 
+// The window's size now, if the terminal tells it. Async-signal-safe.
+bool WindowSize(winsize& size) {
+  return ioctl(state.outFd, TIOCGWINSZ, &size) == 0 || ioctl(state.inFd, TIOCGWINSZ, &size) == 0;
+}
+
+// Whether the window still has the size it was asked to grow to: one the
+// user has resized since keeps the size they chose. Async-signal-safe.
+bool StillAsGrown() {
+  winsize size{};
+  if (!WindowSize(size)) return true;
+  return size.ws_row == state.grownRows && size.ws_col == state.grownCols;
+}
+
 void Apply(Change change) {
+  if (change == Change::kWindowGrown) {
+    // Back from a suspension, the window grows again only if it went back
+    // to its old size then, not when the user has given it another.
+    winsize size{};
+    if (!WindowSize(size) || (size.ws_row >= kScreenRows && size.ws_col >= kScreenCols)) return;
+  }
   if (change == Change::kInputMode) {
     tcsetattr(state.inFd, TCSADRAIN, &state.raw);
   } else {
@@ -213,16 +232,6 @@ enum class Restore {
 
 // How long a signal's restore waits for a terminal that takes nothing.
 constexpr int kUrgentMilliseconds = 300;
-
-// Whether the window still has the size it was asked to grow to: one the
-// user has resized since keeps the size they chose. Async-signal-safe.
-bool StillAsGrown() {
-  winsize size{};
-  if (ioctl(state.outFd, TIOCGWINSZ, &size) != 0 && ioctl(state.inFd, TIOCGWINSZ, &size) != 0) {
-    return true;
-  }
-  return size.ws_row == state.grownRows && size.ws_col == state.grownCols;
-}
 
 // Undoes the changes, last first. Async-signal-safe; does nothing when the
 // terminal is not set up.
