@@ -331,6 +331,9 @@ EightBitGlyph EightBitGlyphOf(Charset set, std::uint8_t code) {
 std::optional<std::uint8_t> Cp437FromEightBit(Charset set, std::uint8_t byte) {
   if (byte >= ' ' && byte < 0x7F) return byte;
   if (byte < 0xA0) return std::nullopt;  // C0 and C1 controls, DEL
+  // A letter of a set without a table: the same byte is another letter in
+  // ISO-8859-1, so reading it as one would store the wrong character.
+  if (set == Charset::kOther) return std::nullopt;
   return Cp437FromCodePoint(EightBitCodePoint(set, byte));
 }
 

@@ -125,6 +125,13 @@ void KeyDecoder::Ground(std::uint8_t byte, Clock::time_point now) {
 }
 
 void KeyDecoder::EightBit(std::uint8_t byte, Clock::time_point now) {
+  // In a set without a table any byte above ASCII may belong to a letter
+  // (KOI8-R has letters where the ISO sets have C1 controls, EUC-JP starts
+  // some with 0x8F): refused, never misread nor taken for a control.
+  if (charset_ == Charset::kOther) {
+    Emit(Key::Kind::kRefused);
+    return;
+  }
   constexpr std::uint8_t kCsi = 0x9B;
   constexpr std::uint8_t kSs3 = 0x8F;
   if (byte == kCsi || byte == kSs3) {

@@ -18,8 +18,10 @@ namespace odovant {
 // dropped and the offending byte is read afresh, and overlong forms,
 // surrogates and stray continuation bytes are dropped. In an 8-bit set a byte
 // from 0xA0 up is one character of that set, 0x9B and 0x8F are the 8-bit
-// forms of CSI and SS3, and the other C1 controls are ignored. A character
-// with a code page 437 form becomes kChar, any other character kRefused.
+// forms of CSI and SS3, and the other C1 controls are ignored; in a set
+// without a table (Charset::kOther) every byte above 0x7F is refused. A
+// character with a code page 437 form becomes kChar, any other character
+// kRefused.
 //
 // Escape and control sequences (cursor and function keys: CSI, SS3 and the
 // Linux console's ESC [ [ A to E) are swallowed. An ESC is taken as the Esc

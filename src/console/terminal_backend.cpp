@@ -65,6 +65,9 @@ struct TerminalState {
   // old size.
   char growText[kSizeTextLength] = {};
   char shrinkText[kSizeTextLength] = {};
+  // The size it grew to.
+  int grownRows = 0;
+  int grownCols = 0;
 };
 
 TerminalState state;
@@ -163,7 +166,26 @@ void Wake() {
   [[maybe_unused]] const ssize_t ignored = write(state.wakeWrite, &byte, 1);
 }
 
+// The window's size now, if the terminal tells it. Async-signal-safe.
+bool WindowSize(winsize& size) {
+  return ioctl(state.outFd, TIOCGWINSZ, &size) == 0 || ioctl(state.inFd, TIOCGWINSZ, &size) == 0;
+}
+
+// Whether the window still has the size it was asked to grow to: one the
+// user has resized since keeps the size they chose. Async-signal-safe.
+bool StillAsGrown() {
+  winsize size{};
+  if (!WindowSize(size)) return true;
+  return size.ws_row == state.grownRows && size.ws_col == state.grownCols;
+}
+
 void Apply(Change change) {
+  if (change == Change::kWindowGrown) {
+    // Back from a suspension, the window grows again only if it went back
+    // to its old size then, not when the user has given it another.
+    winsize size{};
+    if (!WindowSize(size) || (size.ws_row >= kScreenRows && size.ws_col >= kScreenCols)) return;
+  }
   if (change == Change::kInputMode) {
     tcsetattr(state.inFd, TCSADRAIN, &state.raw);
   } else {
@@ -242,6 +264,7 @@ void RestoreTerminal(Restore how = Restore::kDrain) {
       continue;
     }
     const char* undo = UndoText(state.changes[i]);
+    if (state.changes[i] == Change::kWindowGrown && !StillAsGrown()) undo = "";
     const std::size_t size = std::strlen(undo);
     if (length + size > sizeof text) send();
     std::memcpy(text + length, undo, size);
@@ -496,6 +519,8 @@ void TerminalBackend::AskToGrow() {
   if (rows_ == oldRows && cols_ == oldCols) return;
   // It grew: the old size comes back at the end.
   SignalBlock block;
+  state.grownRows = rows_;
+  state.grownCols = cols_;
   state.changes[state.changeCount++] = Change::kWindowGrown;
 }
 

@@ -20,9 +20,10 @@ namespace odovant {
 //
 // A larger window shows the screen centred, the rest in the border colour.
 // A window smaller than 80x25 at the start is asked to grow (and is given its
-// old size back at the end); one that stays smaller shows a notice instead of
-// the screen until it grows. The Linux console shows blinking as a bright
-// background; that is how it shows blink and is accepted.
+// old size back at the end, unless the user has resized it meanwhile); one
+// that stays smaller shows a notice instead of the screen until it grows.
+// The Linux console shows blinking as a bright background; that is how it
+// shows blink and is accepted.
 //
 // Ending signals end the program within about a second whatever the
 // terminal does: the restore is written without blocking, within a time

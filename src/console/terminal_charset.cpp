@@ -18,7 +18,12 @@ Charset CharsetNamed(std::string_view codeset) {
   if (name == "utf8") return Charset::kUtf8;
   if (name == "iso88591") return Charset::kLatin1;
   if (name == "iso885915") return Charset::kLatin9;
-  return Charset::kAscii;
+  // The C and POSIX locales' set (ANSI_X3.4-1968), by its names; a locale
+  // name without one says nothing either.
+  if (name.empty() || name == "ansix3.41968" || name == "usascii" || name == "ascii") {
+    return Charset::kAscii;
+  }
+  return Charset::kOther;
 }
 
 Charset SetUpTerminalCharset() {

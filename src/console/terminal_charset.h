@@ -8,7 +8,8 @@ namespace odovant {
 
 // The character set a codeset name (as nl_langinfo(CODESET) gives it, or the
 // part of a locale name after the dot) stands for: UTF-8, the two Latin sets
-// the program has tables of, and ASCII for every other.
+// the program has tables of, ASCII (the C and POSIX locales' set), and
+// kOther for every other.
 Charset CharsetNamed(std::string_view codeset);
 
 // Takes the character type from the environment (LC_CTYPE alone: the number

@@ -802,6 +802,12 @@ void TerminalRenderer::Render(const CellGrid& cells, int cursorRow, int cursorCo
   if (typing && (!pen_.attributes || !(*pen_.attributes == *typing))) {
     AppendSgr(pen_.attributes, *typing, out);
   }
+  // Typed characters are letters: their set is chosen now, with their
+  // colours, rather than before the first of them.
+  if (typing && pen_.lineDrawing.value_or(false)) {
+    out += "\x1b(B";
+    pen_.lineDrawing = false;
+  }
   if (cursorShown_ != true) {
     out += "\x1b[?25h";
     cursorShown_ = true;

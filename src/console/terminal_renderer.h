@@ -68,8 +68,9 @@ class TerminalRenderer {
 
   // Appends to out what turns the terminal's picture into cells, with the
   // cursor shown at row, col of the picture (1-based; a column past 80 shows
-  // at 80). With typing, the colours typed characters will be echoed in are
-  // left in force, so that each echo is the character alone.
+  // at 80). With typing, the colours typed characters will be echoed in (and,
+  // in an 8-bit set, the letters' G0 set) are left in force, so that each
+  // echo is the character alone.
   void Render(const CellGrid& cells, int cursorRow, int cursorCol, std::string& out,
               const std::optional<TextAttributes>& typing = std::nullopt);
 

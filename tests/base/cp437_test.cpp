@@ -43,7 +43,7 @@ TEST(Cp437ToUtf8, AgreesWithTheGlyphTableWhereverACodeStands) {
 // picture, and a byte of the set itself comes back as the same code when
 // typed.
 TEST(EightBitGlyph, EveryCodeIsOneShowableByte) {
-  for (const Charset set : {Charset::kLatin1, Charset::kLatin9, Charset::kAscii}) {
+  for (const Charset set : {Charset::kLatin1, Charset::kLatin9, Charset::kAscii, Charset::kOther}) {
     for (int code = 0; code < 256; ++code) {
       const auto glyph = EightBitGlyphOf(set, static_cast<std::uint8_t>(code));
       const auto byte = static_cast<unsigned char>(glyph.byte);
@@ -52,7 +52,7 @@ TEST(EightBitGlyph, EveryCodeIsOneShowableByte) {
         continue;
       }
       const bool printable = byte >= 0x20 && byte < 0x7F;
-      const bool latin = set != Charset::kAscii && byte >= 0xA0;
+      const bool latin = (set == Charset::kLatin1 || set == Charset::kLatin9) && byte >= 0xA0;
       ASSERT_TRUE(printable || latin) << "code " << code << " byte " << int(byte);
       if (latin || (code > ' ' && code < 0x7F)) {
         ASSERT_EQ(Cp437FromEightBit(set, byte), code) << "code " << code;

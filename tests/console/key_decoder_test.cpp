@@ -159,6 +159,13 @@ TEST(KeyDecoder, DecodesBytesOfAnEightBitSet) {
        "Ax\x8FPy\x85z",
        "char(120) char(121) char(122)"},
       {Charset::kAscii, "\x7F\r", "backspace enter"},
+      // A set without a table (ISO-8859-2's a with ogonek and e acute, say):
+      // refused, never read as the Latin-1 letters of the same bytes.
+      {Charset::kOther, "\xB1\xE9x", "refused refused char(120)"},
+      {Charset::kOther,
+       "\x9B"
+       "A",
+       "refused char(65)"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DecodeQuietly(c.bytes, c.charset), c.keys) << c.bytes;

@@ -17,11 +17,20 @@ TEST(TerminalCharset, CodesetNamesInTheirSpellings) {
     Charset charset;
   };
   const NameCase cases[] = {
-      {"UTF-8", Charset::kUtf8},           {"utf8", Charset::kUtf8},
-      {"ISO-8859-1", Charset::kLatin1},    {"iso88591", Charset::kLatin1},
-      {"ISO_8859-1", Charset::kLatin1},    {"ISO-8859-15", Charset::kLatin9},
-      {"ANSI_X3.4-1968", Charset::kAscii}, {"ISO-8859-9", Charset::kAscii},
-      {"KOI8-R", Charset::kAscii},         {"", Charset::kAscii},
+      {"UTF-8", Charset::kUtf8},
+      {"utf8", Charset::kUtf8},
+      {"ISO-8859-1", Charset::kLatin1},
+      {"iso88591", Charset::kLatin1},
+      {"ISO_8859-1", Charset::kLatin1},
+      {"ISO-8859-15", Charset::kLatin9},
+      {"ANSI_X3.4-1968", Charset::kAscii},
+      {"US-ASCII", Charset::kAscii},
+      {"", Charset::kAscii},
+      // Sets without a table here: ASCII out, and no byte above it misread.
+      {"ISO-8859-2", Charset::kOther},
+      {"ISO-8859-9", Charset::kOther},
+      {"KOI8-R", Charset::kOther},
+      {"EUC-JP", Charset::kOther},
   };
   for (const auto& c : cases) EXPECT_EQ(CharsetNamed(c.codeset), c.charset) << c.codeset;
 }
@@ -70,6 +79,7 @@ TEST(TerminalCharset, TakesTheLocalesSetOrItsName) {
       // Not installed here: the name tells what the terminal sends.
       {"xx_YY.UTF-8", nullptr, Charset::kUtf8},
       {"xx_YY.ISO-8859-15@euro", nullptr, Charset::kLatin9},
+      {"xx_YY.KOI8-R", nullptr, Charset::kOther},
       {nullptr, "xx_YY", Charset::kAscii},
   };
   for (const auto& c : cases) {

@@ -490,6 +490,27 @@ TEST(TerminalRenderer, FirstCharacterAfterAPromptIsShort) {
   EXPECT_EQ(rig.terminal.Differences(screen.Cells()), "");
 }
 
+TEST(TerminalRenderer, EchoInAnEightBitSetIsOneByteAfterLineDrawing) {
+  // The box's edge right of the prompt is drawn after it, in the
+  // line-drawing set: the prompt leaves the letters' set chosen, as it
+  // leaves the echo's colours, so that the first typed character is its
+  // byte alone.
+  for (const Charset charset : {Charset::kLatin1, Charset::kAscii}) {
+    Rig rig(kScreenRows, kScreenCols, charset);
+    Screen screen = MenuScreen();
+    screen.SetColor(7, 1);
+    screen.Locate(15, 45);
+    screen.Put(186);
+    screen.Locate(15, 24);
+    std::string prompt;
+    rig.renderer.Render(screen.Cells(), 15, 24, prompt, TextAttributes{7, 1, false});
+    rig.terminal.Feed(prompt);
+    screen.Put('1');
+    EXPECT_EQ(rig.Render(screen), "1") << static_cast<int>(charset);
+    EXPECT_EQ(rig.terminal.Differences(screen.Cells()), "");
+  }
+}
+
 TEST(TerminalRenderer, SendsOnlyTheCellsThatChanged) {
   Rig rig;
   Screen screen = MenuScreen();

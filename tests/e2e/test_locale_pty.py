@@ -22,6 +22,7 @@ PROGRAM = None
 QUESTION = "Are you using a color monitor? (Y/n)"
 LATIN1_LOCALE = "en_US.ISO-8859-1"
 TURKISH_LOCALE = "tr_TR.ISO-8859-9"
+POLISH_LOCALE = "pl_PL.ISO-8859-2"
 
 
 def byte_problems(output, latin):
@@ -66,6 +67,7 @@ class EightBitTerminals(unittest.TestCase):
         cls.locales = tempfile.TemporaryDirectory()
         cls.latin1 = None
         cls.turkish = False
+        cls.polish = False
         localedef = shutil.which("localedef")
         if localedef:
             made = subprocess.run([localedef, "-i", "en_US", "-f", "ISO-8859-1",
@@ -77,6 +79,10 @@ class EightBitTerminals(unittest.TestCase):
                                    os.path.join(cls.locales.name, TURKISH_LOCALE)],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             cls.turkish = made.returncode in (0, 1)
+            made = subprocess.run([localedef, "-i", "pl_PL", "-f", "ISO-8859-2",
+                                   os.path.join(cls.locales.name, POLISH_LOCALE)],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            cls.polish = made.returncode in (0, 1)
 
     @classmethod
     def tearDownClass(cls):
@@ -162,6 +168,31 @@ class EightBitTerminals(unittest.TestCase):
                     self.assertEqual(f.read(33), files.name_record("Citro\u00ebn"))
                 self.assertEqual(byte_problems(program.output, latin), [])
                 program.close()
+
+    def test_a_letter_of_a_set_without_a_table_is_refused_not_misread(self):
+        # ISO-8859-2 sends a with ogonek as 0xB1, the byte of the plus-minus
+        # sign in ISO-8859-1: reading it as Latin-1 would store another
+        # character without a word.
+        if not self.polish:
+            self.skipTest("localedef cannot make an ISO-8859-2 locale here")
+        files.write_files(self.directory.name, {files.SETTINGS: files.COLOUR_SET})
+        program = self.start(POLISH_LOCALE, dict(os.environ, LOCPATH=self.locales.name))
+        self.assertTrue(program.wait_for_text("Press ENTER to continue..."))
+        program.type("\r")
+        self.assertTrue(program.wait_for_text("Choice number:", row=15, col=10))
+        program.type("3\r")
+        self.assertTrue(program.wait_for_text("Which label do you wish to modify? "))
+        program.type("1\r")
+        program.settle()
+        mark = len(program.output)
+        program.type(b"Pi\xb1tek")
+        program.settle()
+        self.assertEqual(bytes(program.output[mark:]), b"Pi\atek", "the letter refused with the bell")
+        program.type("\r")
+        self.assertTrue(program.wait_for_text("Change another label? (y/n) "), program.screen_text())
+        with open(os.path.join(self.directory.name, files.NAMES), "rb") as f:
+            self.assertEqual(f.read(33), files.name_record("Pitek"))
+        self.assertEqual(byte_problems(program.output, False), [])
 
     def test_file_names_match_without_regard_to_case_in_any_locale(self):
         # In a Turkish locale the capital I is not the capital of i; the

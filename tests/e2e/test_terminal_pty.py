@@ -177,6 +177,47 @@ class OnATerminal(unittest.TestCase):
         program.wait_exit()
         self.assertIn(b"\x1b[8;24;80t" + RESTORE, program.output)
 
+    def test_window_the_user_resized_after_it_grew_keeps_its_size(self):
+        files.write_files(self.directory.name, {files.SETTINGS: files.COLOUR_SET})
+        for end in ("7\r", "\x03"):
+            with self.subTest(end=end):
+                program = self.start(rows=24, cols=80)
+                self.assertTrue(program.wait_until(lambda: b"\x1b[8;25;80t" in program.output))
+                program.resize(25, 80)
+                self.assertTrue(program.wait_for_text("Press ENTER to continue...", row=24, col=29))
+                # Then the user makes it larger: that size is theirs to keep.
+                program.resize(30, 100)
+                self.assertTrue(program.wait_for_text("Press ENTER to continue...", row=26, col=39))
+                program.type("\r")
+                self.assertTrue(program.wait_for_text("Choice number:", row=17, col=20))
+                program.type(end)
+                self.assertIsNotNone(program.wait_exit())
+                self.assertEqual(program.output.count(RESTORE), 1)
+                self.assertNotIn(b"\x1b[8;24;80t", program.output)
+                program.close()
+
+    @unittest.skipUnless(shutil.which("bash"), "needs bash for job control")
+    def test_suspension_leaves_the_size_the_user_chose_alone(self):
+        env = dict(os.environ, PS1="ready$ ", TERM="xterm")
+        shell = self.start([shutil.which("bash"), "--norc", "--noprofile", "-i"], rows=24,
+                           env=env)
+        self.assertTrue(shell.wait_for_text("ready$"), self.screen_text(shell))
+        shell.type(PROGRAM + "\r")
+        self.assertTrue(shell.wait_until(lambda: b"\x1b[8;25;80t" in shell.output))
+        shell.resize(25, 80)  # the terminal grows as asked
+        self.assertTrue(shell.wait_for_text(QUESTION, row=5, col=25), self.screen_text(shell))
+        shell.resize(30, 100)  # then the user makes it larger
+        self.assertTrue(shell.wait_for_text(QUESTION, row=7, col=35), self.screen_text(shell))
+        shell.type("\x1a")  # Ctrl-Z
+        self.assertTrue(shell.wait_for_text("Stopped"), self.screen_text(shell))
+        shell.type("fg\r")
+        self.assertTrue(shell.wait_for_text(QUESTION, row=7, col=35), self.screen_text(shell))
+        shell.type("\x03")
+        self.assertTrue(shell.wait_until(lambda: shell.output.count(RESTORE) == 2))
+        # Neither shrunk back nor made to grow again: the window is the user's.
+        self.assertNotIn(b"\x1b[8;24;80t", shell.output)
+        self.assertEqual(shell.output.count(b"\x1b[8;25;80t"), 1)
+
     def test_ending_signals_end_the_program_when_the_terminal_takes_no_output(self):
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal=sig):
