@@ -13,9 +13,9 @@ using R = MaintenanceRecord;
 // A text of the record as it goes out (the padding on its writer's side
 // dropped).
 std::string Out(const R& record, TextField field) {
-  for (const FieldSpec& spec : kLogFields) {
-    if (spec.IsText() && spec.text.offset == field.offset) {
-      return FieldText(record.View(field), spec.justify);
+  for (const FieldSpec& logField : kLogFields) {
+    if (logField.IsText() && logField.text.offset == field.offset) {
+      return FieldText(record.View(field), logField.justify);
     }
   }
   return FieldText(record.View(field), Justify::kLeft);

@@ -477,14 +477,14 @@ class CommandLine {
     std::string shortOptions = stopAtOperand ? "+:" : ":";
     std::vector<option> longOptions;
     for (std::size_t i = 0; i < options.size(); ++i) {
-      const OptionSpec& spec = options[i];
-      const int id = spec.shortName ? spec.shortName : 256 + static_cast<int>(i);
-      if (spec.shortName) {
-        shortOptions += spec.shortName;
-        if (spec.argument) shortOptions += ':';
+      const OptionSpec& entry = options[i];
+      const int id = entry.shortName ? entry.shortName : 256 + static_cast<int>(i);
+      if (entry.shortName) {
+        shortOptions += entry.shortName;
+        if (entry.argument) shortOptions += ':';
       }
       longOptions.push_back(
-          {spec.name, spec.argument ? required_argument : no_argument, nullptr, id});
+          {entry.name, entry.argument ? required_argument : no_argument, nullptr, id});
     }
     longOptions.push_back({nullptr, 0, nullptr, 0});
 
@@ -511,8 +511,8 @@ class CommandLine {
         throw UsageError{"option '" + name + "' needs a value (" +
                          (known ? known->argument : "VALUE") + ")"};
       }
-      const OptionSpec* spec = FindOption(options, c);
-      arguments.options_.emplace_back(spec->name, spec->argument && optarg ? optarg : "");
+      const OptionSpec* found = FindOption(options, c);
+      arguments.options_.emplace_back(found->name, found->argument && optarg ? optarg : "");
     }
     for (int i = optind; i < argc; ++i) arguments.operands_.emplace_back(argv[i]);
     return arguments;
