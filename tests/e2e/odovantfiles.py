@@ -148,6 +148,30 @@ def read_files(directory):
     return files
 
 
+def tree(root):
+    """Every regular file under root (symbolic links left out): relative
+    path -> bytes."""
+    found = {}
+    for top, _, names in os.walk(root):
+        for name in names:
+            path = os.path.join(top, name)
+            if os.path.isfile(path) and not os.path.islink(path):
+                with open(path, "rb") as handle:
+                    found[os.path.relpath(path, root)] = handle.read()
+    return found
+
+
+def run_command(program, arguments, cwd, env=None, stdin=None, preexec=None, timeout=120):
+    """Runs the program with the given arguments as a user would from cwd,
+    ODOVANT_DIR taken out of the environment unless env sets it; returns
+    the CompletedProcess with standard output and error as bytes."""
+    environment = {k: v for k, v in os.environ.items() if k != "ODOVANT_DIR"}
+    environment.update(env or {})
+    return subprocess.run([program] + list(arguments), cwd=cwd, env=environment, input=stdin,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=preexec,
+                          timeout=timeout)
+
+
 def write_files(directory, files):
     for name, data in files.items():
         with open(os.path.join(directory, name), "wb") as handle:

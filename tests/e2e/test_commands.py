@@ -63,24 +63,13 @@ class CommandCase(unittest.TestCase):
         files.write_files(directory or self.directory, data)
 
     def run_odovant(self, *arguments, cwd=None, env=None, stdin=None, preexec=None):
-        environment = {k: v for k, v in os.environ.items() if k != "ODOVANT_DIR"}
-        environment.update(env or {})
-        result = subprocess.run([PROGRAM] + list(arguments), cwd=cwd or self.directory,
-                                env=environment, input=stdin, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, preexec_fn=preexec, timeout=120)
+        result = files.run_command(PROGRAM, arguments, cwd or self.directory, env, stdin, preexec)
         self.assertNotIn(b"Sanitizer", result.stderr, result.stderr.decode("utf-8", "replace"))
         return result.returncode, result.stdout.decode("utf-8"), result.stderr.decode("utf-8")
 
     def tree(self):
         """Every file under the test's root: path -> bytes."""
-        found = {}
-        for root, _, names in os.walk(self.root):
-            for name in names:
-                path = os.path.join(root, name)
-                if os.path.isfile(path) and not os.path.islink(path):
-                    with open(path, "rb") as handle:
-                        found[os.path.relpath(path, self.root)] = handle.read()
-        return found
+        return files.tree(self.root)
 
     def assertUsageError(self, result, first_line, usage):
         status, out, err = result

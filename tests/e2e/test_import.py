@@ -50,21 +50,13 @@ class ImportCase(unittest.TestCase):
         return path
 
     def run_odovant(self, *arguments, stdin=None, preexec=None):
-        environment = {k: v for k, v in os.environ.items() if k != "ODOVANT_DIR"}
-        result = subprocess.run([PROGRAM] + list(arguments), cwd=self.directory, env=environment,
-                                input=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                preexec_fn=preexec, timeout=120)
+        result = files.run_command(PROGRAM, arguments, self.directory, stdin=stdin,
+                                   preexec=preexec)
         self.assertNotIn(b"Sanitizer", result.stderr, result.stderr.decode("utf-8", "replace"))
         return result.returncode, result.stdout.decode("utf-8"), result.stderr.decode("utf-8")
 
     def tree(self):
-        found = {}
-        for root, _, names in os.walk(self.root):
-            for name in names:
-                path = os.path.join(root, name)
-                with open(path, "rb") as handle:
-                    found[os.path.relpath(path, self.root)] = handle.read()
-        return found
+        return files.tree(self.root)
 
     def data(self):
         return files.read_files(self.directory)
