@@ -4,9 +4,14 @@ stripped program, its man page, its completion and its documents in place."""
 
 import glob
 import os
+import pty
+import resource
+import select
 import shutil
+import signal
 import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -16,6 +21,38 @@ SOURCE = None
 WORK = None
 
 MAX_PROGRAM_SIZE = 3 * 1024 * 1024
+
+
+def run_on_terminal(program, descriptors):
+    """Starts PROGRAM on a pseudo-terminal with at most DESCRIPTORS files
+    open at once (standard input, output and error among them); returns its
+    exit status and everything it wrote, once it has ended (within 10 s)."""
+    pid, terminal = pty.fork()
+    if pid == 0:
+        try:
+            os.environ.update(TERM="xterm", LC_ALL="C.UTF-8")
+            os.closerange(3, 1024)
+            resource.setrlimit(resource.RLIMIT_NOFILE, (descriptors, descriptors))
+            os.execv(program, [program])
+        finally:
+            os._exit(127)
+    output = b""
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        if not select.select([terminal], [], [], 0.1)[0]:
+            continue
+        try:
+            data = os.read(terminal, 4096)
+        except OSError:  # EIO: the program has ended and its output is read
+            break
+        if not data:
+            break
+        output += data
+    else:
+        os.kill(pid, signal.SIGKILL)
+    _, status = os.waitpid(pid, 0)
+    os.close(terminal)
+    return os.waitstatus_to_exitcode(status), output
 
 
 class PlainBuild(unittest.TestCase):
@@ -65,6 +102,18 @@ class PlainBuild(unittest.TestCase):
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                               env=dict(os.environ, MANWIDTH="80"), timeout=60).stdout.decode()
         self.assertIn("odovant %s" % self.version, page)
+
+    def test_on_a_terminal_with_too_few_descriptors_the_program_says_so(self):
+        # Checked here because this is the suite's one build without the
+        # sanitizers, whose runtime needs descriptors of its own.
+        program = os.path.join(self.prefix, "bin", "odovant")
+        for limit in (3, 4):
+            with self.subTest(limit=limit):
+                status, output = run_on_terminal(program, limit)
+                self.assertEqual(status, 2, output)
+                self.assertIn(b"Too many open files", output)
+                self.assertIn(b"(ulimit -n is %d): raise the limit" % limit, output)
+                self.assertNotIn(b"\x1b[?1049h", output, "nothing drawn")
 
     def test_cpack_refuses_a_package_of_the_static_program(self):
         status, out, err = buildtree.run(["cpack", "-G", "DEB"], cwd=self.tree, check=False)
