@@ -100,9 +100,11 @@ TEST(CommandPrinter, FailuresSayWhy) {
        "the printer command exited with status 3: lp: The printer or class does not exist."},
       {"echo 'lpr: unknown queue'; exit 1", many,  // fails before reading, output only
        "the printer command exited with status 1: lpr: unknown queue"},
-      {"no-such-printer-command-here", few,
-       "the printer command exited with status 127: sh: 1: no-such-printer-command-here: not "
-       "found"},
+      // A path, so that the shell's message does not depend on PATH (a
+      // directory of it the user may not enter makes it "Permission denied").
+      {"/nonexistent/no-such-printer-command", few,
+       "the printer command exited with status 127: sh: 1: /nonexistent/no-such-printer-command: "
+       "not found"},
       {"kill -KILL $$", few, "the printer command was ended by signal 9 (Killed)"},
       {"exec 0<&-; sleep 0.1", few, "the printer command stopped reading the printed lines"},
       {"exec 0<&-; echo 'out of paper' >&2; sleep 0.1", many,
