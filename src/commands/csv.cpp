@@ -108,15 +108,17 @@ void CsvReader::EndLine(int c) {
 
 void CsvReader::Append(CsvRow& row, std::string& field, const char* from, std::size_t n) {
   if (rowBytes_ + n > kMaxRowBytes) {
-    SetProblem(row, "the row is longer than 1 MiB");
+    SetProblem(row, "the row is longer than 1 MiB", false);
     n = kMaxRowBytes > rowBytes_ ? kMaxRowBytes - rowBytes_ : 0;
   }
   rowBytes_ += n;
   field.append(from, n);
 }
 
-void CsvReader::SetProblem(CsvRow& row, std::string_view problem) {
-  if (row.problem_.empty()) row.problem_ = problem;
+void CsvReader::SetProblem(CsvRow& row, std::string_view problem, bool inField) {
+  if (!row.problem_.empty()) return;
+  row.problem_ = problem;
+  row.problemField_ = inField ? row.fieldCount_ - 1 : CsvRow::kWholeRow;
 }
 
 bool CsvReader::Next(CsvRow& row) {
@@ -134,6 +136,7 @@ bool CsvReader::Next(CsvRow& row) {
     row.size_ = 0;
     row.fieldCount_ = 0;
     row.problem_.clear();
+    row.problemField_ = CsvRow::kWholeRow;
     rowBytes_ = 0;
     bool quotedAny = false;
     std::string scratch;  // fields past the ones kept

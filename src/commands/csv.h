@@ -42,9 +42,12 @@ class CsvRow {
   std::string_view Field(std::size_t i) const { return fields_[i]; }
   // All the fields the row has, kept or not.
   std::size_t FieldCount() const { return fieldCount_; }
-  // A problem with the row as a whole (a broken quote, a row too long);
-  // empty when there is none.
+  // A problem that stops the row being read as fields (a broken quote, a
+  // row too long); empty when there is none.
   const std::string& Problem() const { return problem_; }
+  // The field the problem lies in (a broken quote), or kWholeRow.
+  static constexpr std::size_t kWholeRow = static_cast<std::size_t>(-1);
+  std::size_t ProblemField() const { return problemField_; }
 
  private:
   friend class CsvReader;
@@ -53,6 +56,7 @@ class CsvRow {
   std::size_t size_ = 0;
   std::size_t fieldCount_ = 0;
   std::string problem_;
+  std::size_t problemField_ = kWholeRow;
 };
 
 // Reads CSV rows (RFC 4180) a buffer at a time: fields separated by the
@@ -76,7 +80,8 @@ class CsvReader {
   void Skip() { ++pos_; }
   void EndLine(int c);  // counts a line end; takes the LF of a CRLF
   void Append(CsvRow& row, std::string& field, const char* from, std::size_t n);
-  void SetProblem(CsvRow& row, std::string_view problem);
+  // The row's first problem; inField: it lies in the field being read.
+  void SetProblem(CsvRow& row, std::string_view problem, bool inField = true);
 
   ByteSource& source_;
   char delimiter_;

@@ -210,7 +210,9 @@ bool ImportReader::Next(MaintenanceRecord& record, long long& line) {
 bool ImportReader::Convert(const CsvRow& row, MaintenanceRecord& record) {
   const long long line = row.Line();
   if (!row.Problem().empty()) {
-    Problem(line, "", row.Problem());
+    // A broken quote is told under its column where the header has one.
+    const std::size_t at = row.ProblemField();
+    Problem(line, at < columns_.size() ? columns_[at].name : "", row.Problem());
     return false;
   }
   if (row.FieldCount() != columns_.size()) {

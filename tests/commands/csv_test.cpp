@@ -127,6 +127,7 @@ TEST(CsvReader, BoundsWhatOneRowHolds) {
   CsvReader longReader(longSource, ',');
   ASSERT_TRUE(longReader.Next(row));
   EXPECT_EQ(row.Problem(), "the row is longer than 1 MiB");
+  EXPECT_EQ(row.ProblemField(), CsvRow::kWholeRow);
   EXPECT_LE(row.Field(0).size() + row.Field(1).size(), CsvReader::kMaxRowBytes);
   ASSERT_TRUE(longReader.Next(row));
   EXPECT_EQ(row.Field(0), "z");

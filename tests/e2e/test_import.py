@@ -150,9 +150,9 @@ class Problems(ImportCase):
         ("broken quotes", "csv",
          HEADER + '1,0,,"Oil" change,,,0,,,,\n2,0,,Oil "change",,,0,,,,\n'
          '3,0,,"two\nlines\nopen,,,0,,,,\n',
-         ["FILE:2: text after the closing quote of a field",
-          "FILE:3: a quote inside a field that does not start with one",
-          "FILE:4: a quoted field is not closed"], 3),
+         ["FILE:2: Description: text after the closing quote of a field",
+          "FILE:3: Description: a quote inside a field that does not start with one",
+          "FILE:4: Description: a quoted field is not closed"], 3),
         ("bytes that are not UTF-8", "csv",
          (HEADER + "1,0,,caf").encode() + b"\xe9" + b",,,0,,,,\n",
          ["FILE:2: Description: bytes that are not UTF-8"], 1),
