@@ -10,8 +10,8 @@
 namespace odovant {
 namespace {
 
-using testing::ProgramRun;
 using testing::FileSizeLimit;
+using testing::ProgramRun;
 using testing::ReadFileBytes;
 using testing::RunProgram;
 using testing::TempDir;
