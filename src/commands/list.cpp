@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_error.h"
 #include "commands/numbers.h"
 #include "commands/vehicle.h"
 
@@ -34,15 +35,24 @@ struct Line {
 
 }  // namespace
 
-int RunList(std::ostream& out) {
+int RunList(std::ostream& out, std::ostream& err, std::string_view prefix) {
   std::vector<Line> lines = {{"Vehicle", "Name", "Records", "Latest mileage"}};
+  std::vector<std::string> problems;
   for (int slot = 1; slot <= 5; ++slot) {
-    // A listing reads beside a run that has the vehicle open.
-    const Vehicle vehicle = OpenVehicle(slot, VehicleUse::kAlongside);
-    const long long count = vehicle.Count();
-    std::string mileage = "-";
-    if (count > 0) mileage = PlainDecimal(MaintenanceRecord(vehicle.Log().Read(count)).Mileage());
-    lines.push_back({std::to_string(slot), vehicle.Name(), std::to_string(count), mileage});
+    try {
+      // A listing reads beside a run that has the vehicle open.
+      const Vehicle vehicle = OpenVehicle(slot, VehicleUse::kAlongside);
+      const long long count = vehicle.Count();
+      std::string mileage = "-";
+      if (count > 0) {
+        mileage = PlainDecimal(MaintenanceRecord(vehicle.Log().Read(count)).Mileage());
+      }
+      lines.push_back({std::to_string(slot), vehicle.Name(), std::to_string(count), mileage});
+    } catch (const FileError& error) {
+      // One vehicle that cannot be read does not hide the others.
+      lines.push_back({std::to_string(slot), "", "", ""});
+      problems.emplace_back(error.what());
+    }
   }
   std::size_t numberWidth = 0, nameWidth = 0, countWidth = 0, mileageWidth = 0;
   for (const Line& line : lines) {
@@ -59,7 +69,8 @@ int RunList(std::ostream& out) {
     out << text << '\n';
   }
   out.flush();
-  return 0;
+  for (const std::string& problem : problems) err << prefix << problem << '\n';
+  return problems.empty() ? 0 : 1;
 }
 
 }  // namespace odovant

@@ -275,6 +275,23 @@ class List(CommandCase):
         ])
         self.assertEqual(self.tree(), before)
 
+    def test_a_vehicle_that_cannot_be_read_does_not_hide_the_others(self):
+        self.put({files.NAMES: name_record("Ford Escort") + name_record("Fiat"),
+                  log_name(1): ESCORT + TYRES, log_name(3): CORRECTED})
+        os.mkfifo(os.path.join(self.directory, log_name(2)))
+        status, out, err = self.run_odovant("list")
+        self.assertEqual(status, 1)
+        self.assertEqual(out.splitlines(), [
+            "Vehicle  Name         Records  Latest mileage",
+            "1        Ford Escort        2         46000.5",
+            "2",
+            "3                           1           47000",
+            "4                           0               -",
+            "5                           0               -",
+        ])
+        self.assertEqual(err, 'odovant list: cannot open "%s": it is a FIFO, not a regular file\n'
+                         % log_name(2))
+
     def test_nothing_is_created_in_an_empty_directory(self):
         status, out, err = self.run_odovant("list")
         self.assertEqual((status, err), (0, ""))
