@@ -5,9 +5,27 @@ set(ODOVANT_MAINTAINER "Odovant developers <odovant@example.org>" CACHE STRING
   "The package's maintainer, as \"Name <address>\"")
 
 # Directories the install makes are readable by all, whatever the umask of
-# the one who installs.
+# the one who installs. CMake asks mkdir for this mode, but mkdir takes the
+# umask off it: under umask 077 the directories would be the installer's
+# alone, and so would the package's /usr. So the directories that do not
+# exist yet are noted before the files go in, and given the mode after.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(ODOVANT_INSTALL_DIRECTORIES ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1
+  ${CMAKE_INSTALL_DATADIR}/bash-completion/completions ${CMAKE_INSTALL_DOCDIR}/docs)
+install(CODE "set(odovant_install_directories \"${ODOVANT_INSTALL_DIRECTORIES}\")")
+install(CODE [[
+  set(odovant_new_directories)
+  foreach(directory IN LISTS odovant_install_directories)
+    if(NOT IS_ABSOLUTE "${directory}")
+      set(directory "${CMAKE_INSTALL_PREFIX}/${directory}")
+    endif()
+    while(NOT directory MATCHES "^/*$" AND NOT EXISTS "$ENV{DESTDIR}${directory}")
+      list(APPEND odovant_new_directories "$ENV{DESTDIR}${directory}")
+      get_filename_component(directory "${directory}" DIRECTORY)
+    endwhile()
+  endforeach()
+]])
 
 # An installed program needs no symbols: strip unless the build was made for
 # debugging (then `cmake --install --strip` still strips).
@@ -54,6 +72,14 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_LIST_DIR}/copyrigh
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # Beside the README, so that the paths it names (docs/reliability.md) hold.
 install(FILES ${ODOVANT_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs)
+# The last install rule: every directory above is in place by now.
+install(CODE [[
+  foreach(directory IN LISTS odovant_new_directories)
+    if(IS_DIRECTORY "${directory}")
+      file(CHMOD "${directory}" DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
+    endif()
+  endforeach()
+]])
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -80,4 +106,5 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_ODOVANT_PACKAGE ${ODOVANT_PACKAGE})
 set(CPACK_ODOVANT_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_check.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/package_modes.cmake)
 include(CPack)

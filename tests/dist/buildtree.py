@@ -6,11 +6,12 @@ import re
 import subprocess
 
 
-def run(command, cwd=None, check=True):
-    """(status, standard output, standard error) of COMMAND; fails the test
-    with both outputs when CHECK and the command fails."""
+def run(command, cwd=None, check=True, umask=-1):
+    """(status, standard output, standard error) of COMMAND, run under UMASK
+    when one is given; fails the test with both outputs when CHECK and the
+    command fails."""
     result = subprocess.run(command, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, timeout=1800)
+                            stderr=subprocess.PIPE, timeout=1800, umask=umask)
     out, err = result.stdout.decode("utf-8", "replace"), result.stderr.decode("utf-8", "replace")
     if check and result.returncode != 0:
         raise AssertionError("%s exited with %d\n%s\n%s" % (" ".join(command), result.returncode,

@@ -66,7 +66,9 @@ class PlainBuild(unittest.TestCase):
         shutil.rmtree(cls.prefix, ignore_errors=True)
         cls.configure_errors = buildtree.configure(SOURCE, cls.tree)
         buildtree.build(cls.tree)
-        buildtree.run(["cmake", "--install", cls.tree, "--prefix", cls.prefix])
+        # A umask that lets no one else in: what the install makes must still
+        # be readable by all.
+        buildtree.run(["cmake", "--install", cls.tree, "--prefix", cls.prefix], umask=0o077)
         cls.version = buildtree.cache(cls.tree)["CMAKE_PROJECT_VERSION"]
 
     def test_builds_the_program_alone_for_release(self):
@@ -98,6 +100,9 @@ class PlainBuild(unittest.TestCase):
                 path = os.path.join(self.prefix, name)
                 self.assertTrue(os.path.isfile(path))
                 self.assertEqual(os.stat(path).st_mode & 0o777, 0o644)
+        for directory, _, _ in os.walk(self.prefix):
+            with self.subTest(directory=os.path.relpath(directory, self.prefix)):
+                self.assertEqual(os.stat(directory).st_mode & 0o777, 0o755)
         page = subprocess.run(["man", "-l", os.path.join(self.prefix, "share/man/man1/odovant.1")],
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                               env=dict(os.environ, MANWIDTH="80"), timeout=60).stdout.decode()

@@ -33,7 +33,9 @@ class Package(unittest.TestCase):
             if old.endswith(".deb"):
                 os.remove(os.path.join(cls.tree, old))
         buildtree.build(cls.tree)
-        buildtree.run(["cpack", "-G", "DEB"], cwd=cls.tree)
+        # Under a umask that lets no one else in, as a careful maintainer's
+        # may be: the package's directories must still be 0755.
+        buildtree.run(["cpack", "-G", "DEB"], cwd=cls.tree, umask=0o077)
         cls.version = buildtree.cache(cls.tree)["CMAKE_PROJECT_VERSION"]
         architecture = buildtree.run(["dpkg", "--print-architecture"])[1].strip()
         cls.deb = os.path.join(cls.tree, "odovant_%s_%s.deb" % (cls.version, architecture))
@@ -81,6 +83,15 @@ class Package(unittest.TestCase):
         self.assertIn("odovant %s" % self.version, page.stdout.decode())
         with gzip.open(os.path.join(self.doc, "changelog.gz"), "rt", encoding="utf-8") as text:
             self.assertEqual(text.readline().split()[:2], ["odovant", "(%s)" % self.version])
+
+    def test_directories_are_open_to_all(self):
+        listing = buildtree.run(["dpkg-deb", "-c", self.deb])[1].splitlines()
+        directories = {line.split()[-1]: line.split()[0] for line in listing
+                       if line.startswith("d")}
+        self.assertIn("./usr/", directories)
+        for directory, mode in sorted(directories.items()):
+            with self.subTest(directory=directory):
+                self.assertEqual(mode, "drwxr-xr-x")
 
     def test_documents_copyright_and_completion(self):
         for name in ("copyright", "README.md", "docs/architecture.md"):
