@@ -68,6 +68,10 @@ class Completion(unittest.TestCase):
             ("odovant import 1 -d ", [",", ";", "tab"]),
             ("odovant import -n -f lubelogger ", ["1", "2", "3", "4", "5"]),
             ("odovant export -f ", ["csv", "json", "lubelogger"]),
+            # Values only where the command has the option.
+            ("odovant report 1 -f ", []),
+            ("odovant export 1 -d ", []),
+            ("odovant export 1 --date-order ", []),
             ("odovant export 1 ", []),
             ("odovant report 2 ", []),
             ("odovant list ", []),
@@ -87,6 +91,7 @@ class Completion(unittest.TestCase):
                 ("odovant import 1 --format lubelogger s", ["service.csv"]),
                 ("odovant export 1 --output ", ["cars", "service.csv"]),
                 ("odovant -C ", ["cars"]),
+                ("odovant -Cc", ["-Ccars"]),
                 ("odovant --directory ", ["cars"]),
                 ("odovant import 1 service.csv ", []),
             ]
