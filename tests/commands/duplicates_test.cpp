@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "support/test_support.h"
@@ -17,30 +18,41 @@ MaintenanceRecord Numbered(int n) {
   return record;
 }
 
-TEST(DuplicateFinder, FindsExactlyTheRecordsAlreadyInTheLog) {
-  testing::TempDir dir;
-  // A log of 5,000 records in which record 100 appears again as 4,100.
-  RecordBytes log;
-  for (int n = 1; n <= 5000; ++n) {
-    const auto bytes = Numbered(n == 4100 ? 100 : n).Bytes();
-    log.insert(log.end(), bytes.begin(), bytes.end());
+// A log of `count` records, record n being Numbered(valueOf(n)), and a
+// finder over it that notes every row it finds as (line, record number).
+struct LogLookup {
+  template <typename ValueOf>
+  LogLookup(int count, ValueOf valueOf) {
+    RecordBytes log;
+    for (int n = 1; n <= count; ++n) {
+      const auto bytes = Numbered(valueOf(n)).Bytes();
+      log.insert(log.end(), bytes.begin(), bytes.end());
+    }
+    testing::WriteFileBytes("Car1File.001", log);
+    file.Open("Car1File.001", MaintenanceRecord::kLength);
+    finder.emplace(
+        file, file.Count(),
+        [this](long long line, long long number) {
+          EXPECT_TRUE(found.emplace(line, number).second) << "line " << line << " told twice";
+        },
+        [this](long long index) { return checked.at(static_cast<std::size_t>(index)); });
   }
-  testing::WriteFileBytes("Car1File.001", log);
-  RecordFile file;
-  file.Open("Car1File.001", MaintenanceRecord::kLength);
 
+  void Check(const MaintenanceRecord& record, long long line) {
+    checked.push_back(record);
+    finder->Check(record, line, static_cast<long long>(checked.size()) - 1);
+  }
+
+  testing::TempDir dir;
+  RecordFile file;
   std::map<long long, long long> found;
   std::vector<MaintenanceRecord> checked;
-  DuplicateFinder finder(
-      file, file.Count(),
-      [&](long long line, long long number) {
-        EXPECT_TRUE(found.emplace(line, number).second) << "line " << line << " told twice";
-      },
-      [&](long long index) { return checked.at(static_cast<std::size_t>(index)); });
-  const auto check = [&](const MaintenanceRecord& record, long long line) {
-    checked.push_back(record);
-    finder.Check(record, line, static_cast<long long>(checked.size()) - 1);
-  };
+  std::optional<DuplicateFinder> finder;
+};
+
+TEST(DuplicateFinder, FindsExactlyTheRecordsAlreadyInTheLog) {
+  // A log of 5,000 records in which record 100 appears again as 4,100.
+  LogLookup lookup(5000, [](int n) { return n == 4100 ? 100 : n; });
   // 20,000 rows that are in the log (more than one block of look-ups), among
   // as many that are not, and one that differs from a record by one byte.
   std::map<long long, long long> expected;
@@ -48,51 +60,33 @@ TEST(DuplicateFinder, FindsExactlyTheRecordsAlreadyInTheLog) {
   for (int n = 1; n <= 20000; ++n) {
     ++line;
     const int value = 1 + n % 5000;
-    check(Numbered(value), line);
+    lookup.Check(Numbered(value), line);
     if (value != 4100) expected[line] = value;  // 4100 is not in the log
     ++line;
-    check(Numbered(10000 + n), line);
+    lookup.Check(Numbered(10000 + n), line);
   }
   MaintenanceRecord almost = Numbered(7);
   almost.SetText(MaintenanceRecord::kDoc2Type, "x", Justify::kLeft);
-  check(almost, ++line);
-  finder.Finish();
-  EXPECT_EQ(found, expected);  // record 100 is found as 100, its first place
+  lookup.Check(almost, ++line);
+  lookup.finder->Finish();
+  EXPECT_EQ(lookup.found, expected);  // record 100 is found as 100, its first place
 }
 
 TEST(DuplicateFinder, ALogOfOneRecordManyTimesGivesEachRowItsFirstPlace) {
-  testing::TempDir dir;
   // Records 1 to 3000 are A, 3001 to 6000 B: the same file imported again
   // into a log of blank entries is the usual way to get there.
-  RecordBytes log;
-  for (int n = 1; n <= 6000; ++n) {
-    const auto bytes = Numbered(n <= 3000 ? 1 : 2).Bytes();
-    log.insert(log.end(), bytes.begin(), bytes.end());
-  }
-  testing::WriteFileBytes("Car1File.001", log);
-  RecordFile file;
-  file.Open("Car1File.001", MaintenanceRecord::kLength);
-
-  std::map<long long, long long> found;
-  std::vector<MaintenanceRecord> checked;
-  DuplicateFinder finder(
-      file, file.Count(),
-      [&](long long line, long long number) {
-        EXPECT_TRUE(found.emplace(line, number).second) << "line " << line << " told twice";
-      },
-      [&](long long index) { return checked.at(static_cast<std::size_t>(index)); });
+  LogLookup lookup(6000, [](int n) { return n <= 3000 ? 1 : 2; });
   // 40,000 rows of A, B and a record not in the log, over more than two
   // blocks of look-ups.
   std::map<long long, long long> expected;
   for (long long line = 2; line < 40002; ++line) {
     const int which = static_cast<int>(line % 3);
-    checked.push_back(Numbered(which == 0 ? 3 : which));
-    finder.Check(checked.back(), line, static_cast<long long>(checked.size()) - 1);
+    lookup.Check(Numbered(which == 0 ? 3 : which), line);
     if (which == 1) expected[line] = 1;
     if (which == 2) expected[line] = 3001;
   }
-  finder.Finish();
-  EXPECT_EQ(found, expected);
+  lookup.finder->Finish();
+  EXPECT_EQ(lookup.found, expected);
 }
 
 TEST(DuplicateFinder, AnEmptyLogHoldsNothing) {
