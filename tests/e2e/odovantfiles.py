@@ -11,6 +11,8 @@ import resource
 import signal
 import struct
 import subprocess
+import tempfile
+import unittest
 
 SETTINGS = "Odovant.INI"
 NAMES = "CARNAMES.001"
@@ -159,6 +161,18 @@ def tree(root):
                 with open(path, "rb") as handle:
                     found[os.path.relpath(path, root)] = handle.read()
     return found
+
+
+class DataDirectoryCase(unittest.TestCase):
+    """A test with a scratch root of its own, removed after it, holding the
+    data directory `data` (self.directory), empty at the start."""
+
+    def setUp(self):
+        holder = tempfile.TemporaryDirectory()
+        self.addCleanup(holder.cleanup)
+        self.root = holder.name
+        self.directory = os.path.join(self.root, "data")
+        os.mkdir(self.directory)
 
 
 def run_command(program, arguments, cwd, env=None, stdin=None, preexec=None, timeout=120):

@@ -12,7 +12,6 @@ import signal
 import stat
 import subprocess
 import sys
-import tempfile
 import threading
 import unittest
 
@@ -51,14 +50,7 @@ def standard_files():
             log_name(1): ESCORT + TYRES + CORRECTED + NEVER_WRITTEN}
 
 
-class CommandCase(unittest.TestCase):
-    def setUp(self):
-        holder = tempfile.TemporaryDirectory()
-        self.addCleanup(holder.cleanup)
-        self.root = holder.name
-        self.directory = os.path.join(self.root, "data")
-        os.mkdir(self.directory)
-
+class CommandCase(files.DataDirectoryCase):
     def put(self, data, directory=None):
         files.write_files(directory or self.directory, data)
 

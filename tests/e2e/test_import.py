@@ -9,7 +9,6 @@ import datetime
 import os
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 import unittest
@@ -32,14 +31,7 @@ SEVEN = b"".join(entry_record(1000 * n, "1/%d/90" % n, "Service %d" % n) for n i
 BLANK = entry_record()  # what the entry form stores for empty answers
 
 
-class ImportCase(unittest.TestCase):
-    def setUp(self):
-        holder = tempfile.TemporaryDirectory()
-        self.addCleanup(holder.cleanup)
-        self.root = holder.name
-        self.directory = os.path.join(self.root, "data")
-        os.mkdir(self.directory)
-
+class ImportCase(files.DataDirectoryCase):
     def put(self, data):
         files.write_files(self.directory, data)
 
