@@ -58,8 +58,11 @@ constexpr std::string_view kProgramDetails =
     "  Veh1Stat.001 ... Veh5Stat.001  each vehicle's identification sheet\n"
     "  Odovant.PRN                    the printer: hard copies are appended to it (unless a "
     "printer command is given)\n"
+    "  Odovant.due                    months between services and odometer readings (odovant "
+    "remind, odovant odometer)\n"
     "\n"
-    "Exit status: 0 success, 1 the work failed, 2 a usage error.\n"
+    "Exit status: 0 success, 1 the work failed, 2 a usage error ('odovant due': 3 when a "
+    "service is due).\n"
     "\n"
     "Run 'odovant COMMAND --help' for the options of a command.\n";
 
@@ -162,12 +165,18 @@ std::string ShortUsage(const CommandSpec* command) {
 // The table of commands, in the order the help lists them.
 
 std::span<const CommandSpec> Commands() {
+  // One entry a line, so that adding a command is a line of its own.
+  // clang-format off
   static const CommandSpec kCommands[] = {
       kExportCommand,
       kImportCommand,
       kReportCommand,
       kListCommand,
+      kDueCommand,
+      kRemindCommand,
+      kOdometerCommand,
   };
+  // clang-format on
   return kCommands;
 }
 

@@ -14,6 +14,9 @@ extern const CommandSpec kExportCommand;
 extern const CommandSpec kImportCommand;
 extern const CommandSpec kListCommand;
 extern const CommandSpec kReportCommand;
+extern const CommandSpec kDueCommand;
+extern const CommandSpec kRemindCommand;
+extern const CommandSpec kOdometerCommand;
 
 // The program's own options (those before the command), and the --help
 // every command takes besides its own.
