@@ -113,6 +113,11 @@ void Evaluate(VehicleDue& v, const Vehicle& vehicle, const Reminders& reminders,
     // the most recent records and no more.
     const MaintenanceRecord last(vehicle.Log().Read(v.count));
     v.lastMileage = last.Mileage();
+    const auto& raw = last.Raw();
+    if (std::all_of(raw.begin(), raw.end(), [](std::uint8_t b) { return b == 0; })) {
+      v.notes.push_back("record " + std::to_string(v.count) +
+                        " was never written: its mileage counts as 0, as on the history screen");
+    }
     RecordStream records(vehicle.Log(), v.count, RecordStream::Order::kNewestFirst,
                          std::min(v.count, kPaceRecords));
     for (long long seen = 0; seen < kPaceRecords && records.Next(); ++seen) {
@@ -194,9 +199,12 @@ void Evaluate(VehicleDue& v, const Vehicle& vehicle, const Reminders& reminders,
       v.dateProblem = "no records";
     } else if (!v.lastServiceDate) {
       v.dateProblem = "no service date";
-      v.notes.push_back("no service date reads in the last " +
-                        std::to_string(std::min(v.count, kPaceRecords)) +
-                        " records, so the months cannot be counted");
+      v.notes.push_back(
+          "no service date reads in " +
+          (v.count == 1
+               ? std::string("the one record")
+               : "the last " + std::to_string(std::min(v.count, kPaceRecords)) + " records") +
+          ", so the months cannot be counted");
     } else {
       v.nextDate = AddMonths(*v.lastServiceDate, *v.months);
       if (!v.nextDate) {
