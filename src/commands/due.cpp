@@ -282,46 +282,54 @@ std::string Cut(const std::string& utf8, std::size_t width) {
   return out + "\u2026";
 }
 
+// One line a vehicle: what tells whether a service is due first, the
+// estimate last. In a narrow terminal the names give way first, then the
+// columns from the right.
 void WriteText(const std::vector<VehicleDue>& vehicles, std::size_t width, std::ostream& out) {
   using Row = std::vector<std::string>;
   std::vector<Row> rows = {
-      {"Vehicle", "Name", "Mileage", "Next service", "Date due", "Estimate", "First", "Status"}};
+      {"#", "Name", "Status", "Mileage", "Next at", "By date", "First", "Estimate"}};
   for (const VehicleDue& v : vehicles) {
     if (!v.error.empty()) {
-      rows.push_back({std::to_string(v.slot), v.name, "", "", "", "", "", "cannot be read"});
+      rows.push_back({std::to_string(v.slot), v.name, "cannot be read"});
       continue;
     }
-    rows.push_back({std::to_string(v.slot), v.name, v.mileage ? Miles(*v.mileage) : "-",
-                    v.mileageProblem.empty() ? Miles(*v.next.mileage) : v.mileageProblem,
-                    v.nextDate  ? IsoDate(*v.nextDate)
-                    : !v.months ? "-"
-                                : v.dateProblem,
-                    v.estimate ? "about " + IsoDate(*v.estimate) : "-",
-                    v.first.empty() ? "-" : v.first, StateName(v.state)});
+    rows.push_back(
+        {std::to_string(v.slot), v.name, StateName(v.state), v.mileage ? Miles(*v.mileage) : "-",
+         v.mileageProblem.empty() ? Miles(*v.next.mileage) : v.mileageProblem,
+         v.nextDate  ? IsoDate(*v.nextDate)
+         : !v.months ? "-"
+                     : v.dateProblem,
+         v.first.empty() ? "-" : v.first, v.estimate ? "about " + IsoDate(*v.estimate) : "-"});
   }
   constexpr std::size_t kGap = 2;
   std::vector<std::size_t> widths(rows[0].size(), 0);
   for (const Row& row : rows) {
     for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], Columns(row[i]));
   }
-  // In a narrow terminal the names give way first.
-  std::size_t total = 0;
-  for (const std::size_t w : widths) total += w + kGap;
-  total -= kGap;
-  if (width > 0 && total > width) {
+  const auto total = [&] {
+    std::size_t sum = 0;
+    for (const std::size_t w : widths) sum += w + kGap;
+    return sum - kGap;
+  };
+  if (width > 0 && total() > width) {
+    // Names down to 12 columns, then the columns from the right, then the
+    // names as far as their head; a name takes what room is left.
+    const std::size_t name = widths[1];
     const std::size_t least = Columns(rows[0][1]);
-    const std::size_t excess = total - width;
-    widths[1] = widths[1] > least + excess ? widths[1] - excess : least;
+    widths[1] = std::min(name, std::max<std::size_t>(least, 12));
+    while (widths.size() > 3 && total() > width) widths.pop_back();
+    const std::size_t others = total() - widths[1];
+    widths[1] = std::clamp(width > others ? width - others : 0, least, name);
   }
-  // The mileage to the right, the rest to the left.
-  const bool right[] = {false, false, true, false, false, false, false, false};
   for (Row& row : rows) {
     std::string line;
-    for (std::size_t i = 0; i < row.size(); ++i) {
+    for (std::size_t i = 0; i < row.size() && i < widths.size(); ++i) {
       const std::string cell = Cut(row[i], widths[i]);
       const std::string pad(widths[i] - Columns(cell), ' ');
       if (i > 0) line += std::string(kGap, ' ');
-      line += right[i] ? pad + cell : cell + pad;
+      // The mileage to the right, the rest to the left.
+      line += i == 3 ? pad + cell : cell + pad;
     }
     line.erase(line.find_last_not_of(' ') + 1);
     out << line << '\n';

@@ -289,12 +289,12 @@ TEST(DueCases, TheCommandAndTheHistoryScreenAgree) {
         EXPECT_EQ(cells[cell], wanted) << out.str();
       }
     };
-    expect(c.next, 3);
-    expect(c.dateDue, 4);
-    expect(c.estimate, 5);
+    expect(c.status, 2);
+    expect(c.next, 4);
+    expect(c.dateDue, 5);
     expect(c.first, 6);
-    expect(c.status, 7);
-    EXPECT_EQ(status, cells[7] == "not due" ? 0 : 3) << out.str();
+    expect(c.estimate, 7);
+    EXPECT_EQ(status, cells[2] == "not due" ? 0 : 3) << out.str();
     if (!c.note.empty()) {
       EXPECT_NE(err.str().find("odovant due: vehicle 1 (Escort): "), std::string::npos);
       EXPECT_NE(err.str().find(c.note), std::string::npos) << err.str();
@@ -311,7 +311,7 @@ TEST(DueCases, TheCommandAndTheHistoryScreenAgree) {
       std::string figure = screen.substr(kDue.size());
       figure = figure.substr(figure.find_first_not_of(' '));
       figure = figure.substr(0, figure.find(' '));
-      EXPECT_EQ(figure, cells[3]);
+      EXPECT_EQ(figure, cells[4]);
     }
   }
 }
