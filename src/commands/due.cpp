@@ -22,12 +22,8 @@ namespace {
 // An estimate further off than this is no estimate.
 constexpr long long kFarthestEstimateDays = 100LL * 366;
 
-// A mileage as the history viewer shows it ("###,###"), without the
-// padding.
 std::string Miles(float value) {
-  std::string text = FormatNumber("###,###", value);
-  text.erase(0, text.find_first_not_of(' '));
-  return text;
+  return MileageFigure(value);
 }
 
 CalendarDate FromReading(const ReadingDate& date) {
@@ -435,6 +431,14 @@ void WriteJson(const std::vector<VehicleDue>& vehicles, const DueRequest& reques
 }
 
 }  // namespace
+
+std::string MileageFigure(float value) {
+  // The history viewer's "###,###", as wide as the figure needs (the
+  // screen marks a figure of a million or more with "%").
+  std::string text = FormatNumber("###,###,###,###,###", value);
+  text.erase(0, text.find_first_not_of(' '));
+  return text;
+}
 
 std::vector<VehicleDue> EvaluateDue(const DueRequest& request, std::vector<std::string>& problems,
                                     bool& failed) {

@@ -69,6 +69,10 @@ struct DueRefusal {
 std::vector<VehicleDue> EvaluateDue(const DueRequest& request, std::vector<std::string>& problems,
                                     bool& failed);
 
+// A mileage in whole miles with thousands commas, rounded as the screens
+// round it ("48,000").
+std::string MileageFigure(float value);
+
 // Runs `odovant due`: status 0 nothing due, 3 something due or overdue, 1 a
 // file could not be read (or a reading was refused).
 int RunDue(const DueRequest& request, std::ostream& out, std::ostream& err);

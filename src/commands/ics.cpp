@@ -19,7 +19,7 @@ std::string Trimmed(std::string text) {
 }
 
 std::string Miles(float value) {
-  return Trimmed(FormatNumber("###,###", value));
+  return MileageFigure(value);
 }
 
 void Event(std::string& out, std::string_view stamp, const VehicleDue& v, std::string_view what,

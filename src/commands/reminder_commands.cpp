@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/format.h"
+#include "commands/due.h"
 #include "commands/numbers.h"
 #include "commands/vehicle.h"
 #include "data/reminders.h"
@@ -12,9 +13,7 @@ namespace odovant {
 namespace {
 
 std::string Miles(float value) {
-  std::string text = FormatNumber("###,###", value);
-  text.erase(0, text.find_first_not_of(' '));
-  return text;
+  return MileageFigure(value);
 }
 
 void Show(const Vehicle& vehicle, const Reminders& reminders, std::ostream& out) {
