@@ -522,7 +522,9 @@ int RunDue(const DueRequest& request, std::ostream& out, std::ostream& err) {
       calendar.Commit();
     }
   }
-  if (!request.quiet) {
+  // A calendar on standard output is the whole output.
+  const bool calendarOut = request.ics == "-" || request.ics == "/dev/stdout";
+  if (!request.quiet && !calendarOut) {
     if (request.json) {
       WriteJson(vehicles, request, overall, out);
     } else {
