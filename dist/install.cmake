@@ -72,11 +72,23 @@ install(FILES ${ODOVANT_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/odovant.bash-completion
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME odovant)
 # The daily reminder: a systemd user service that runs `odovant due` and a
-# timer for it. The service names the installed program.
+# timer for it. The service names the installed program, so it is made at
+# install time, when the prefix is known (`--prefix`, or the package's
+# /usr); the one made here, with the configured prefix, is for the tests.
 set(ODOVANT_INSTALLED_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR}/odovant)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/odovant-due.service.in
   ${PROJECT_BINARY_DIR}/odovant-due.service @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/odovant-due.service ${CMAKE_CURRENT_LIST_DIR}/odovant-due.timer
+if(IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}")
+  set(ODOVANT_PROGRAM_AT_INSTALL "${CMAKE_INSTALL_BINDIR}/odovant")
+else()
+  set(ODOVANT_PROGRAM_AT_INSTALL "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/odovant")
+endif()
+set(ODOVANT_INSTALL_UNIT ${PROJECT_BINARY_DIR}/install-units/odovant-due.service)
+install(CODE "
+  set(ODOVANT_INSTALLED_PROGRAM \"${ODOVANT_PROGRAM_AT_INSTALL}\")
+  configure_file(\"${CMAKE_CURRENT_LIST_DIR}/odovant-due.service.in\" \"${ODOVANT_INSTALL_UNIT}\" @ONLY)
+")
+install(FILES ${ODOVANT_INSTALL_UNIT} ${CMAKE_CURRENT_LIST_DIR}/odovant-due.timer
   DESTINATION ${ODOVANT_USER_UNIT_DIR})
 file(GLOB ODOVANT_DOCS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_LIST_DIR}/copyright ${ODOVANT_CHANGELOG}

@@ -128,7 +128,7 @@ class Units(unittest.TestCase):
         self.assertEqual(status, 0)
         self.assertEqual(len(calls), 1, calls)
         self.assertEqual(calls[0][-2], "Service due")
-        self.assertRegex(calls[0][-1], r"(?m)^1 +Ford Escort +48,000 +48,000 .* due$")
+        self.assertRegex(calls[0][-1], r"(?m)^1 +Ford Escort +due +48,000 +48,000 ")
 
         not_due = dict(due)
         del not_due["Odovant.due"]
