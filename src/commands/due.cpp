@@ -169,9 +169,11 @@ void Evaluate(VehicleDue& v, const Vehicle& vehicle, const Reminders& reminders,
         break;
       case NextServiceOutcome::kNotANumber:
         v.mileageProblem = "cannot be computed";
-        v.notes.push_back(
-            "the next service mileage cannot be computed: the maintenance "
-            "interval is not a finite number");
+        v.notes.push_back(std::isnan(v.interval)
+                              ? "the next service mileage cannot be computed: the maintenance "
+                                "interval is not a number"
+                              : "the next service mileage cannot be computed: it is beyond the "
+                                "largest number a record holds");
         break;
       case NextServiceOutcome::kIntervalTooSmall:
         v.mileageProblem = "cannot be computed";
