@@ -129,7 +129,7 @@ void DuplicateFinder::LookUp() {
     }
   }
   for (std::size_t i = 0; i < waiting_.size(); ++i) {
-    if (first[i] != 0) found_(waiting_[i].line, first[i]);
+    if (first[i] != 0) found_(waiting_[i].line, waiting_[i].index, first[i]);
   }
   waiting_.clear();
 }

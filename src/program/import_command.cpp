@@ -8,10 +8,24 @@ namespace odovant {
 namespace {
 
 constexpr OptionSpec kImportOptions[] = {
-    {"format", 'f', "FORMAT", "csv (the default) or lubelogger"},
+    {"format", 'f', "FORMAT",
+     "csv (the default), lubelogger, fuelly, drivvo, fuelio, acar, may, or auto (told from "
+     "the first line)"},
+    {"vehicle", 0, "NAME",
+     "the vehicle whose rows are read, in a file of several (fuelly, acar, may)"},
+    {"new", 0, nullptr,
+     "add only the rows not already in the log and count the others: the same import run "
+     "again adds nothing"},
     {"dry-run", 'n', nullptr, "check everything and say what would be added; write nothing"},
     {"cut", 0, nullptr,
      "cut texts longer than their fields, listing every cut, instead of refusing them"},
+    {"round", 0, nullptr,
+     "store a number the record cannot hold exactly as its nearest value, listing every one, "
+     "instead of refusing it"},
+    {"strict", 0, nullptr, "refuse the rows the plausibility rules find, instead of warning"},
+    {"max-gap", 0, "MILES",
+     "the largest plausible rise in mileage between two records (default ten times the "
+     "median)"},
     {"allow-duplicates", 0, nullptr,
      "add rows equal to a record already in the log instead of stopping"},
     {"delimiter", 'd', "CHAR",
@@ -19,7 +33,7 @@ constexpr OptionSpec kImportOptions[] = {
     {"decimal-comma", 0, nullptr,
      "numbers are written with a decimal comma (19,95; lubelogger also 1.234,50)"},
     {"date-order", 0, "ORDER",
-     "lubelogger: how dates that are not YYYY-MM-DD are read: mdy "
+     "the apps' formats: how dates that are not YYYY-MM-DD are read: mdy "
      "(the default), dmy or ymd"},
 };
 
@@ -71,12 +85,15 @@ int RunImportCommand(const CommandContext& context) {
   if (request.file.empty()) throw UsageError{"FILE must not be empty ('-' reads standard input)"};
 
   ImportOptions& options = request.options;
-  const std::string format = OneOf(arguments, "format", {"csv", "lubelogger"}, "csv");
-  options.format = format == "lubelogger" ? ImportFormat::kLubeLogger : ImportFormat::kCsv;
+  const std::string format =
+      OneOf(arguments, "format",
+            {"csv", "lubelogger", "fuelly", "drivvo", "fuelio", "acar", "may", "auto"}, "csv");
+  options.format = *FormatNamed(format);
   if (arguments.Has("date-order")) {
-    if (options.format != ImportFormat::kLubeLogger) {
-      throw UsageError{"--date-order goes with --format lubelogger only"};
+    if (options.format == ImportFormat::kCsv) {
+      throw UsageError{"--date-order goes with the apps' formats, not csv"};
     }
+    options.dateOrderGiven = true;
     const std::string order = OneOf(arguments, "date-order", {"mdy", "dmy", "ymd"}, "mdy");
     options.dateOrder = order == "dmy"   ? DateOrder::kDayMonthYear
                         : order == "ymd" ? DateOrder::kYearMonthDay
@@ -98,9 +115,22 @@ int RunImportCommand(const CommandContext& context) {
   }
   options.decimalComma = arguments.Has("decimal-comma");
   options.cut = arguments.Has("cut");
+  options.round = arguments.Has("round");
+  if (arguments.Has("vehicle")) {
+    options.vehicle = arguments.Value("vehicle");
+    if (options.vehicle.find_first_not_of(" \t") == std::string::npos) {
+      throw UsageError{"--vehicle must name a vehicle of the file"};
+    }
+  }
+  request.onlyNew = arguments.Has("new");
+  request.strict = arguments.Has("strict");
+  if (arguments.Has("max-gap")) request.maxGap = MilesOption(arguments, "max-gap");
   options.currentYear = CurrentYear();
   request.dryRun = arguments.Has("dry-run");
   request.allowDuplicates = arguments.Has("allow-duplicates");
+  if (request.onlyNew && request.allowDuplicates) {
+    throw UsageError{"--new and --allow-duplicates do not go together"};
+  }
   return RunImport(request, context.io.out, context.io.err);
 }
 
@@ -108,9 +138,10 @@ int RunImportCommand(const CommandContext& context) {
 
 constexpr CommandSpec kImportCommand = {
     "import",
-    "import VEHICLE [--format csv|lubelogger] [--dry-run] [--cut] [--allow-duplicates] "
-    "[--delimiter CHAR] [--date-order mdy|dmy|ymd] [--decimal-comma] FILE|-",
-    "add records to a vehicle from a CSV or LubeLogger file",
+    "import VEHICLE [--format csv|lubelogger|fuelly|drivvo|fuelio|acar|may|auto] "
+    "[--vehicle NAME] [--dry-run] [--new] [--cut] [--round] [--strict] [--max-gap MILES] "
+    "[--allow-duplicates] [--delimiter CHAR] [--date-order mdy|dmy|ymd] [--decimal-comma] FILE|-",
+    "add records to a vehicle from a CSV file or another tracker's export",
     kImportOptions,
     kImportDetails,
     RunImportCommand};

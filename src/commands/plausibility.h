@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/dates.h"
+#include "data/records.h"
+
+namespace odovant {
+
+// What the rules know of the vehicle and the day.
+struct PlausibilityContext {
+  CalendarDate today;
+  int currentYear = 0;  // for two-digit years
+  // From the vehicle's sheet: records before these are implausible.
+  std::optional<CalendarDate> purchaseDate;
+  float purchaseMileage = 0;
+  // A jump in mileage above this between two records in date order; without
+  // it, ten times the median gap between services.
+  std::optional<float> maxGap;
+};
+
+// The context of a vehicle: its sheet's purchase date and mileage, today.
+PlausibilityContext ContextOf(const VehicleSheet& sheet, std::optional<float> maxGap);
+
+// The rules that tell a record that is likely wrong, the same for the
+// records coming in at an import and for those stored (odovant check):
+// - a mileage lower than the previous record's in date order;
+// - a mileage more than the largest gap (maxGap, or ten times the median
+//   gap) above the previous record's in date order;
+// - a service date that does not read as a date, or lies in the future;
+// - a record dated before the purchase date, or with a mileage below the
+//   purchase mileage;
+// - a record the same, byte for byte, as an earlier one;
+// - a record never written (all zero bytes) inside the log.
+// A mileage of 0 (none given) and a blank date take part in no rule that
+// needs them. Findings are told in the order of the records' ids.
+class PlausibilityRules {
+ public:
+  // field: "Mileage", "ServiceDate" or empty for the record as a whole.
+  using Found = std::function<void(long long id, std::string_view field, const std::string& what)>;
+  // How a record is named in a finding about another ("record 5", "the row
+  // on line 7").
+  using Name = std::function<std::string(long long id)>;
+  // The record added with the given key, fetched again: two records whose
+  // hashes meet are compared byte for byte.
+  using Fetch = std::function<MaintenanceRecord(long long key)>;
+
+  PlausibilityRules(const PlausibilityContext& context, Found found, Name name, Fetch fetch);
+
+  // A record, with the id its findings are told under (a record number, a
+  // line). `told`: false for records that only give the others a context
+  // (the log's records at an import), whose own findings are not told.
+  void Add(const MaintenanceRecord& record, long long id, long long key, bool told = true);
+  // The rules over all the records added; call once after the last Add.
+  void Finish();
+
+ private:
+  struct Reading {
+    std::int32_t date;  // YYYYMMDD
+    float mileage;
+    std::int64_t id;
+    bool told;
+  };
+  struct Finding {
+    long long id;
+    std::string field;
+    std::string what;
+  };
+  struct Seen {
+    std::uint64_t hash;
+    std::int64_t id;
+    std::int64_t key;
+    bool told;
+  };
+
+  void Tell(long long id, std::string_view field, std::string what);
+  void OrderRules();
+  void SameRecords();
+
+  PlausibilityContext context_;
+  Found found_;
+  Name name_;
+  Fetch fetch_;
+  std::int32_t today_;
+  std::int32_t purchase_ = 0;
+  std::vector<Reading> readings_;  // dated records with a mileage
+  std::vector<Seen> seen_;         // every record's hash
+  std::vector<Finding> findings_;
+};
+
+}  // namespace odovant
