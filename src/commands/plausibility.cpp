@@ -26,7 +26,7 @@ std::string_view Trimmed(std::string_view text) {
 }
 
 std::string Quote(std::string_view stored) {
-  return "\"" + FieldText(stored, Justify::kLeft) + "\"";
+  return "\"" + FieldText(Trimmed(stored), Justify::kLeft) + "\"";
 }
 
 }  // namespace
@@ -111,20 +111,30 @@ void PlausibilityRules::OrderRules() {
             PlainDecimal(median) + "; --max-gap sets the limit";
     }
   }
+  // Each record is judged against the one before it; the way back after a
+  // mistyped reading (down after a jump, up after a drop) is not told again.
+  enum { kPlausible, kLower, kJump } previous = kPlausible;
   for (std::size_t i = 1; i < readings_.size(); ++i) {
     const Reading& before = readings_[i - 1];
     const Reading& now = readings_[i];
-    if (!now.told) continue;
+    auto finding = kPlausible;
     if (now.mileage < before.mileage && before.date < now.date) {
-      Tell(now.id, "Mileage",
-           PlainDecimal(now.mileage) + " is lower than " + PlainDecimal(before.mileage) +
-               ", the mileage of " + name_(before.id) + ", dated before it");
+      finding = kLower;
+      if (now.told && previous != kJump) {
+        Tell(now.id, "Mileage",
+             PlainDecimal(now.mileage) + " is lower than " + PlainDecimal(before.mileage) +
+                 ", the mileage of " + name_(before.id) + ", dated before it");
+      }
     } else if (limit > 0 && now.mileage - before.mileage > limit) {
-      Tell(now.id, "Mileage",
-           PlainDecimal(now.mileage) + " is " + PlainDecimal(now.mileage - before.mileage) +
-               " above " + PlainDecimal(before.mileage) + ", the mileage of " +
-               name_(before.id) + " (" + why + ")");
+      finding = kJump;
+      if (now.told && previous != kLower) {
+        Tell(now.id, "Mileage",
+             PlainDecimal(now.mileage) + " is " + PlainDecimal(now.mileage - before.mileage) +
+                 " above " + PlainDecimal(before.mileage) + ", the mileage of " +
+                 name_(before.id) + " (" + why + ")");
+      }
     }
+    previous = finding;
   }
 }
 
