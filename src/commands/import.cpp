@@ -125,10 +125,9 @@ class ImportPlausibility {
             ContextOf(vehicle.Sheet(), request.maxGap),
             [&reader, &warnings, strict = request.strict](long long line, std::string_view field,
                                                           const std::string& what) {
-              const std::string column =
-                  field == "Mileage"       ? reader.ColumnName(0)
-                  : field == "ServiceDate" ? reader.ColumnName(1)
-                                           : std::string();
+              const std::string column = field == "Mileage"       ? reader.ColumnName(0)
+                                         : field == "ServiceDate" ? reader.ColumnName(1)
+                                                                  : std::string();
               if (strict) {
                 reader.Problem(line, column, what);
               } else {
@@ -202,8 +201,8 @@ bool Refused(const ImportRequest& request, const ImportReader& reader, const Fir
   if (reader.Problems() == 0 && !duplicates) return false;
   std::string why;
   if (reader.Problems() > 0) {
-    why = std::to_string(reader.Problems()) +
-          (reader.Problems() == 1 ? " problem" : " problems") + " in " + fileName;
+    why = std::to_string(reader.Problems()) + (reader.Problems() == 1 ? " problem" : " problems") +
+          " in " + fileName;
   }
   if (duplicates) {
     if (!why.empty()) why += "; ";
@@ -265,7 +264,8 @@ long long Append(Vehicle& vehicle, const RecordSpool& spool, const FirstPass& pa
         for (long long i = 0; i < n; ++i) {
           if (pass.leftOut.Has(done + i)) continue;
           std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(i * MaintenanceRecord::kLength),
-                      MaintenanceRecord::kLength, bytes.begin() + static_cast<std::ptrdiff_t>(kept));
+                      MaintenanceRecord::kLength,
+                      bytes.begin() + static_cast<std::ptrdiff_t>(kept));
           kept += MaintenanceRecord::kLength;
         }
         bytes.resize(kept);

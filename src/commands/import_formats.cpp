@@ -120,27 +120,30 @@ constexpr Name kDrivvoNames[] = {
 
 // Fuelio's ## Costs section.
 constexpr Name kFuelioNames[] = {
-    {"costtitle", As(Target::kDetail)}, {"date", To(kServiceDate)},
-    {"odo", To(kMileage)},              {"costtypeid", As(Target::kCategoryId)},
-    {"notes", As(Target::kNotes)},      {"cost", To(kCost)},
+    {"costtitle", As(Target::kDetail)},      {"date", To(kServiceDate)},    {"odo", To(kMileage)},
+    {"costtypeid", As(Target::kCategoryId)}, {"notes", As(Target::kNotes)}, {"cost", To(kCost)},
 };
 
 // aCar's Event Records.
 constexpr Name kAcarNames[] = {
-    {"vehicle", As(Target::kVehicle)},   {"date", To(kServiceDate)},
-    {"odometer reading", To(kMileage)},  {"type", As(Target::kKind)},
-    {"sub types", As(Target::kDetail)},  {"total cost", To(kCost)},
-    {"payment", As(Target::kNotes)},     {"place name", To(kDealerName)},
-    {"place address", To(kLocation)},    {"notes", As(Target::kNotes)},
+    {"vehicle", As(Target::kVehicle)},  {"date", To(kServiceDate)},
+    {"odometer reading", To(kMileage)}, {"type", As(Target::kKind)},
+    {"sub types", As(Target::kDetail)}, {"total cost", To(kCost)},
+    {"payment", As(Target::kNotes)},    {"place name", To(kDealerName)},
+    {"place address", To(kLocation)},   {"notes", As(Target::kNotes)},
     {"tags", As(Target::kNotes)},
 };
 
 // May's expenses.csv.
 constexpr Name kMayNames[] = {
-    {"vehicle_name", As(Target::kVehicle)}, {"date", To(kServiceDate)},
-    {"category", As(Target::kKind)},        {"description", As(Target::kDetail)},
-    {"cost", To(kCost)},                    {"odometer", To(kMileage)},
-    {"vendor", To(kDealerName)},            {"notes", As(Target::kNotes)},
+    {"vehicle_name", As(Target::kVehicle)},
+    {"date", To(kServiceDate)},
+    {"category", As(Target::kKind)},
+    {"description", As(Target::kDetail)},
+    {"cost", To(kCost)},
+    {"odometer", To(kMileage)},
+    {"vendor", To(kDealerName)},
+    {"notes", As(Target::kNotes)},
 };
 
 std::span<const Name> NamesOf(ImportFormat format) {
@@ -192,12 +195,9 @@ constexpr Section kFuelioSections[] = {
 };
 
 constexpr Section kAcarSections[] = {
-    {"event records", SectionKind::kServices},
-    {"service records", SectionKind::kServices},
-    {"expense records", SectionKind::kServices},
-    {"fill-up records", SectionKind::kFuel},
-    {"fillup records", SectionKind::kFuel},
-    {"metadata", SectionKind::kMetadata},
+    {"event records", SectionKind::kServices},   {"service records", SectionKind::kServices},
+    {"expense records", SectionKind::kServices}, {"fill-up records", SectionKind::kFuel},
+    {"fillup records", SectionKind::kFuel},      {"metadata", SectionKind::kMetadata},
 };
 
 std::span<const Section> SectionsOf(ImportFormat format) {
@@ -214,11 +214,11 @@ std::span<const Section> SectionsOf(ImportFormat format) {
 }
 
 // Fuelio's own section names, which tell its files from Drivvo's.
-constexpr std::string_view kFuelioOnly[] = {"vehicle", "log", "costcategories", "costs",
-                                            "category", "favplaces", "tyres", "trips"};
+constexpr std::string_view kFuelioOnly[] = {"vehicle",  "log",       "costcategories", "costs",
+                                            "category", "favplaces", "tyres",          "trips"};
 
-constexpr std::string_view kAcarTitles[] = {"metadata",         "vehicles",       "fill-up records",
-                                            "event records",    "trip records",   "service records",
+constexpr std::string_view kAcarTitles[] = {"metadata",       "vehicles",     "fill-up records",
+                                            "event records",  "trip records", "service records",
                                             "expense records"};
 
 struct FormatEntry {
@@ -326,10 +326,10 @@ SectionKind SectionOf(ImportFormat format, std::string_view name) {
 
 bool IsFuelKind(std::string_view kind) {
   static constexpr std::string_view kFuel[] = {
-      "fuel",     "fuel up",  "fuel-up", "fuelup",  "fill-up",   "fill up",   "fillup",
-      "refuel",   "refuelling", "refueling", "gas",  "gasoline",  "petrol",    "diesel",
-      "charging", "ev charging", "abastecimento", "combustível", "combustible", "repostaje",
-      "rifornimento", "carburante"};
+      "fuel",        "fuel up",   "fuel-up",      "fuelup",      "fill-up",       "fill up",
+      "fillup",      "refuel",    "refuelling",   "refueling",   "gas",           "gasoline",
+      "petrol",      "diesel",    "charging",     "ev charging", "abastecimento", "combustível",
+      "combustible", "repostaje", "rifornimento", "carburante"};
   const std::string key = HeaderKey(kind);
   for (const std::string_view word : kFuel) {
     if (key == word) return true;

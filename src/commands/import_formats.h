@@ -54,15 +54,15 @@ enum class SectionKind {
 
 // How a format's dates are written.
 enum class DateStyle {
-  kStored,     // Odovant's own: the stored text as it is
-  kForeign,    // ISO, or three parts in --date-order, a time after them allowed
+  kStored,   // Odovant's own: the stored text as it is
+  kForeign,  // ISO, or three parts in --date-order, a time after them allowed
 };
 
 struct FormatRules {
   SectionStyle sections = SectionStyle::kNone;
   DateStyle dates = DateStyle::kForeign;
-  bool amounts = true;        // costs and mileages as ReadAmount reads them
-  bool strictFields = true;   // a row must have as many fields as the header
+  bool amounts = true;       // costs and mileages as ReadAmount reads them
+  bool strictFields = true;  // a row must have as many fields as the header
 };
 FormatRules RulesOf(ImportFormat format);
 

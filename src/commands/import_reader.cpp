@@ -248,8 +248,7 @@ void ImportReader::SectionHeader(const CsvRow& row) {
     }
     return;
   }
-  const bool good =
-      format_ == ImportFormat::kCsv ? ReadCsvHeader(row) : ReadNamedHeader(row);
+  const bool good = format_ == ImportFormat::kCsv ? ReadCsvHeader(row) : ReadNamedHeader(row);
   if (!good) state_ = State::kStopped;
   if (fuelFile_) section_ = SectionKind::kFuel;
 }
@@ -340,10 +339,10 @@ bool ImportReader::HasRequiredColumns(long long line) {
   // The names a field is read under, for the message.
   const auto names = [&](int field) {
     std::vector<std::string> found;
-    for (const std::string_view key : {"odometer", "odo", "odometer reading", "odômetro",
-                                       "odómetro", "contachilometri", "cost", "total cost",
-                                       "totalcost", "total price", "price", "valor total",
-                                       "costo total", "coste total", "costo totale"}) {
+    for (const std::string_view key :
+         {"odometer", "odo", "odometer reading", "odômetro", "odómetro", "contachilometri", "cost",
+          "total cost", "totalcost", "total price", "price", "valor total", "costo total",
+          "coste total", "costo totale"}) {
       const ColumnTarget target = ColumnOf(format_, key);
       if (target.target == Target::kField && target.field == field) found.emplace_back(key);
     }
@@ -411,8 +410,8 @@ void ImportReader::Finish() {
                 (quoted.empty() ? "" : " (it holds " + Listed(quoted) + ")"));
   } else if (options_.vehicle.empty() && vehicles_.size() > 1) {
     Problem(vehicleLine_, vehicleColumn_,
-            "the file holds " + std::to_string(vehicles_.size()) + " vehicles, " +
-                Listed(quoted) + ": --vehicle NAME imports the rows of one");
+            "the file holds " + std::to_string(vehicles_.size()) + " vehicles, " + Listed(quoted) +
+                ": --vehicle NAME imports the rows of one");
   }
 }
 
@@ -506,8 +505,7 @@ bool ImportReader::OfTheVehicle(std::string_view vehicle) {
   return vehicles_.front() == vehicle;
 }
 
-bool ImportReader::ReadFields(const CsvRow& row, const RowParts& parts,
-                              MaintenanceRecord& record) {
+bool ImportReader::ReadFields(const CsvRow& row, const RowParts& parts, MaintenanceRecord& record) {
   const long long line = row.Line();
   record = MaintenanceRecord();
   // Every field the row leaves out is stored as the entry form stores an
@@ -593,8 +591,7 @@ bool ImportReader::ReadDate(long long line, const Column& column, std::string_vi
   const auto date = ReadForeignDateTime(value, options_.dateOrder, options_.currentYear);
   if (!date) {
     Problem(line, column.name,
-            Quoted(value) + " is not a date (YYYY-MM-DD or " + OrderName(options_.dateOrder) +
-                ")");
+            Quoted(value) + " is not a date (YYYY-MM-DD or " + OrderName(options_.dateOrder) + ")");
     return false;
   }
   record.SetText(field.text, StoredDate(*date), field.justify);

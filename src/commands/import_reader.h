@@ -20,10 +20,10 @@ struct ImportOptions {
   bool decimalComma = false;  // numbers written 19,95 (and 1.234,50 in the apps' formats)
   DateOrder dateOrder = DateOrder::kMonthDayYear;  // the apps' dates that are not ISO
   bool dateOrderGiven = false;  // --date-order given: it wins over aCar's metadata
-  bool cut = false;     // texts longer than their fields are cut (and listed) instead of refused
-  bool round = false;   // numbers a record cannot hold exactly are rounded (and listed)
+  bool cut = false;       // texts longer than their fields are cut (and listed) instead of refused
+  bool round = false;     // numbers a record cannot hold exactly are rounded (and listed)
   std::string vehicle{};  // the vehicle to read from a file of several (--vehicle)
-  int currentYear = 0;  // for two-digit years
+  int currentYear = 0;    // for two-digit years
 };
 
 // Reads an import file row by row and turns each service row into the

@@ -59,7 +59,8 @@ DecimalValue ValueOf(std::string_view text) {
     if (minus) power = -power;
   }
   std::size_t trailing = 0;
-  while (trailing < value.digits.size() && value.digits[value.digits.size() - 1 - trailing] == '0') {
+  while (trailing < value.digits.size() &&
+         value.digits[value.digits.size() - 1 - trailing] == '0') {
     ++trailing;
   }
   value.digits.resize(value.digits.size() - trailing);
@@ -109,8 +110,8 @@ NumberReading Convert(const std::string& shaped) {
   // Up to six significant digits, a number of the stored range comes back
   // as itself; zero is exact when the text is.
   const std::size_t digits = SignificantDigits(shaped);
-  reading.exact = digits == 0 || (digits <= 6 && reading.value != 0) ||
-                  SameDecimalValue(shaped, reading.value);
+  reading.exact =
+      digits == 0 || (digits <= 6 && reading.value != 0) || SameDecimalValue(shaped, reading.value);
   return reading;
 }
 

@@ -130,8 +130,8 @@ void PlausibilityRules::OrderRules() {
       if (now.told && previous != kLower) {
         Tell(now.id, "Mileage",
              PlainDecimal(now.mileage) + " is " + PlainDecimal(now.mileage - before.mileage) +
-                 " above " + PlainDecimal(before.mileage) + ", the mileage of " +
-                 name_(before.id) + " (" + why + ")");
+                 " above " + PlainDecimal(before.mileage) + ", the mileage of " + name_(before.id) +
+                 " (" + why + ")");
       }
     }
     previous = finding;

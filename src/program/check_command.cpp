@@ -43,9 +43,11 @@ int RunCheckCommand(const CommandContext& context) {
 }  // namespace
 
 constexpr CommandSpec kCheckCommand = {
-    "check",       "check [--max-gap MILES] [VEHICLE...]",
+    "check",
+    "check [--max-gap MILES] [VEHICLE...]",
     "find the records of the logs that are likely wrong (a mistyped mileage, a date to come)",
-    kCheckOptions, kCheckDetails,
+    kCheckOptions,
+    kCheckDetails,
     RunCheckCommand};
 
 }  // namespace odovant

@@ -163,11 +163,7 @@ std::string ShortUsage(const CommandSpec* command) {
 
 std::span<const CommandSpec> Commands() {
   static const CommandSpec kCommands[] = {
-      kExportCommand,
-      kImportCommand,
-      kReportCommand,
-      kListCommand,
-      kCheckCommand,
+      kExportCommand, kImportCommand, kReportCommand, kListCommand, kCheckCommand,
   };
   return kCommands;
 }
