@@ -1,6 +1,8 @@
 #include "commands/plausibility.h"
 
 #include <algorithm>
+#include <bit>
+#include <unordered_map>
 
 #include "base/local_date.h"
 #include "commands/duplicates.h"
@@ -13,6 +15,16 @@ namespace {
 
 constexpr float kMedianTimes = 10;
 constexpr std::size_t kLeastGaps = 3;  // fewer gaps give no median to go by
+constexpr long long kChunk = 4096;     // readings or hashes read back at a time
+constexpr std::size_t kGapBuckets = 1 << 15;
+constexpr std::uint64_t kFilterBits = std::uint64_t{1} << 23;  // 1 MiB
+constexpr int kProbes = 4;
+
+// A positive gap's bucket: the top bits of its float, in the order of the
+// values.
+std::size_t GapBucket(float gap) {
+  return std::bit_cast<std::uint32_t>(gap) >> 16;
+}
 
 std::int32_t DateKey(const CalendarDate& date) {
   return date.year * 10000 + date.month * 100 + date.day;
@@ -63,7 +75,9 @@ void PlausibilityRules::Add(const MaintenanceRecord& record, long long id, long 
     if (told) Tell(id, "", "the record was never written (all zero bytes)");
     return;
   }
-  seen_.push_back({DuplicateFinder::Hash(record), id, key, told});
+  // A record already in the log that a row equals is the duplicate test's
+  // (at an import): only the records told take part.
+  if (told) SameRecordCheck(record, id, key);
   const float mileage = record.Mileage();
   if (told && mileage > 0 && context_.purchaseMileage > 0 && mileage < context_.purchaseMileage) {
     Tell(id, "Mileage",
@@ -86,77 +100,165 @@ void PlausibilityRules::Add(const MaintenanceRecord& record, long long id, long 
          std::string(Trimmed(stored)) + " is before the purchase date " +
              IsoDate(*context_.purchaseDate) + " on the sheet");
   }
-  if (mileage > 0) readings_.push_back({key8, mileage, id, told});
+  if (mileage > 0) AddReading({key8, mileage, id, told ? 1 : 0, 0});
+}
+
+void PlausibilityRules::AddReading(const Reading& reading) {
+  if (!readings_) {
+    readings_.emplace();
+    gapBuckets_.assign(kGapBuckets, 0);
+  }
+  readings_->Append(&reading, sizeof reading);
+  if (readingCount_ > 0) {
+    if (reading.date < last_.date) inDateOrder_ = false;
+    const float gap = reading.mileage - last_.mileage;
+    if (inDateOrder_ && gap > 0) {
+      ++gapBuckets_[GapBucket(gap)];
+      ++gapCount_;
+    }
+  }
+  last_ = reading;
+  ++readingCount_;
+}
+
+void PlausibilityRules::InDateOrder(const std::function<void(const Reading&)>& each) {
+  if (readingCount_ == 0) return;
+  readings_->Flush();
+  if (inDateOrder_) {
+    std::vector<Reading> chunk(kChunk);
+    for (long long start = 0; start < readingCount_; start += kChunk) {
+      const auto n = static_cast<std::size_t>(std::min<long long>(kChunk, readingCount_ - start));
+      readings_->ReadAt(static_cast<std::uint64_t>(start) * sizeof(Reading), chunk.data(),
+                        n * sizeof(Reading));
+      for (std::size_t i = 0; i < n; ++i) each(chunk[i]);
+    }
+    return;
+  }
+  std::vector<Reading> all(static_cast<std::size_t>(readingCount_));
+  readings_->ReadAt(0, all.data(), all.size() * sizeof(Reading));
+  std::stable_sort(all.begin(), all.end(),
+                   [](const Reading& a, const Reading& b) { return a.date < b.date; });
+  for (const Reading& reading : all) each(reading);
+}
+
+std::optional<float> PlausibilityRules::MedianGap() {
+  if (!inDateOrder_) {
+    std::vector<float> gaps;
+    std::optional<float> previous;
+    InDateOrder([&](const Reading& reading) {
+      if (previous && reading.mileage - *previous > 0) gaps.push_back(reading.mileage - *previous);
+      previous = reading.mileage;
+    });
+    if (gaps.size() < kLeastGaps) return std::nullopt;
+    const auto middle = gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2);
+    std::nth_element(gaps.begin(), middle, gaps.end());
+    return *middle;
+  }
+  if (gapCount_ < static_cast<long long>(kLeastGaps)) return std::nullopt;
+  // The bucket the middle gap falls in, then the gaps of that bucket alone.
+  long long rank = gapCount_ / 2;
+  std::size_t bucket = 0;
+  while (rank >= gapBuckets_[bucket]) rank -= gapBuckets_[bucket++];
+  std::vector<float> inBucket;
+  std::optional<float> previous;
+  InDateOrder([&](const Reading& reading) {
+    if (previous) {
+      const float gap = reading.mileage - *previous;
+      if (gap > 0 && GapBucket(gap) == bucket) inBucket.push_back(gap);
+    }
+    previous = reading.mileage;
+  });
+  const auto middle = inBucket.begin() + static_cast<std::ptrdiff_t>(rank);
+  std::nth_element(inBucket.begin(), middle, inBucket.end());
+  return *middle;
 }
 
 void PlausibilityRules::OrderRules() {
-  std::stable_sort(readings_.begin(), readings_.end(),
-                   [](const Reading& a, const Reading& b) { return a.date < b.date; });
   float limit = context_.maxGap ? *context_.maxGap : 0;
   std::string why;
   if (context_.maxGap) {
     why = "more than --max-gap " + PlainDecimal(limit);
-  } else {
-    std::vector<float> gaps;
-    for (std::size_t i = 1; i < readings_.size(); ++i) {
-      const float gap = readings_[i].mileage - readings_[i - 1].mileage;
-      if (gap > 0) gaps.push_back(gap);
-    }
-    if (gaps.size() >= kLeastGaps) {
-      auto middle = gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2);
-      std::nth_element(gaps.begin(), middle, gaps.end());
-      const float median = *middle;
-      limit = kMedianTimes * median;
-      why = "more than " + PlainDecimal(limit) + ", ten times the median gap of " +
-            PlainDecimal(median) + "; --max-gap sets the limit";
-    }
+  } else if (const auto median = MedianGap()) {
+    limit = kMedianTimes * *median;
+    why = "more than " + PlainDecimal(limit) + ", ten times the median gap of " +
+          PlainDecimal(*median) + "; --max-gap sets the limit";
   }
   // Each record is judged against the one before it; the way back after a
   // mistyped reading (down after a jump, up after a drop) is not told again.
   enum { kPlausible, kLower, kJump } previous = kPlausible;
-  for (std::size_t i = 1; i < readings_.size(); ++i) {
-    const Reading& before = readings_[i - 1];
-    const Reading& now = readings_[i];
+  std::optional<Reading> before;
+  InDateOrder([&](const Reading& now) {
+    if (!before) {
+      before = now;
+      return;
+    }
     auto finding = kPlausible;
-    if (now.mileage < before.mileage && before.date < now.date) {
+    if (now.mileage < before->mileage && before->date < now.date) {
       finding = kLower;
       if (now.told && previous != kJump) {
         Tell(now.id, "Mileage",
-             PlainDecimal(now.mileage) + " is lower than " + PlainDecimal(before.mileage) +
-                 ", the mileage of " + name_(before.id) + ", dated before it");
+             PlainDecimal(now.mileage) + " is lower than " + PlainDecimal(before->mileage) +
+                 ", the mileage of " + name_(before->id) + ", dated before it");
       }
-    } else if (limit > 0 && now.mileage - before.mileage > limit) {
+    } else if (limit > 0 && now.mileage - before->mileage > limit) {
       finding = kJump;
       if (now.told && previous != kLower) {
         Tell(now.id, "Mileage",
-             PlainDecimal(now.mileage) + " is " + PlainDecimal(now.mileage - before.mileage) +
-                 " above " + PlainDecimal(before.mileage) + ", the mileage of " + name_(before.id) +
-                 " (" + why + ")");
+             PlainDecimal(now.mileage) + " is " + PlainDecimal(now.mileage - before->mileage) +
+                 " above " + PlainDecimal(before->mileage) + ", the mileage of " +
+                 name_(before->id) + " (" + why + ")");
       }
     }
     previous = finding;
+    before = now;
+  });
+}
+
+void PlausibilityRules::SameRecordCheck(const MaintenanceRecord& record, long long id,
+                                        long long key) {
+  if (!seen_) {
+    seen_.emplace();
+    filter_.assign(kFilterBits / 64, 0);
   }
+  const Seen seen{DuplicateFinder::Hash(record), id, key};
+  // The probes of a record all fall in one word: one cache line a record.
+  std::uint64_t& word = filter_[(seen.hash & (kFilterBits - 1)) / 64];
+  std::uint64_t mask = 0;
+  for (int k = 0; k < kProbes; ++k) mask |= std::uint64_t{1} << ((seen.hash >> (32 + 6 * k)) & 63);
+  const bool mayHold = (word & mask) == mask;
+  word |= mask;
+  if (mayHold) candidates_.push_back({seen, seenCount_});
+  seen_->Append(&seen, sizeof seen);
+  ++seenCount_;
 }
 
 void PlausibilityRules::SameRecords() {
-  // In the order added: the first of equal records is the one named.
-  std::stable_sort(seen_.begin(), seen_.end(),
-                   [](const Seen& a, const Seen& b) { return a.hash < b.hash; });
-  for (std::size_t start = 0; start < seen_.size();) {
-    std::size_t end = start + 1;
-    while (end < seen_.size() && seen_[end].hash == seen_[start].hash) ++end;
-    for (std::size_t i = start + 1; i < end; ++i) {
-      if (!seen_[i].told) continue;
-      const MaintenanceRecord record = fetch_(seen_[i].key);
-      for (std::size_t j = start; j < i; ++j) {
-        // A record already in the log is the duplicate test's (at an import).
-        if (seen_[j].told && fetch_(seen_[j].key) == record) {
-          Tell(seen_[i].id, "", "the same as " + name_(seen_[j].id));
-          break;
+  if (candidates_.empty()) return;
+  seen_->Flush();
+  // The candidates by hash; each is looked for among the records before it.
+  std::unordered_multimap<std::uint64_t, std::size_t> byHash;
+  for (std::size_t i = 0; i < candidates_.size(); ++i) byHash.emplace(candidates_[i].seen.hash, i);
+  const long long end = candidates_.back().position;
+  std::vector<Seen> chunk(kChunk);
+  for (long long start = 0; start < end; start += kChunk) {
+    const auto n = static_cast<std::size_t>(std::min<long long>(kChunk, end - start));
+    seen_->ReadAt(static_cast<std::uint64_t>(start) * sizeof(Seen), chunk.data(), n * sizeof(Seen));
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto [from, to] = byHash.equal_range(chunk[i].hash);
+      std::optional<MaintenanceRecord> earlier;
+      for (auto it = from; it != to; ++it) {
+        Candidate& candidate = candidates_[it->second];
+        if (candidate.found || candidate.position <= start + static_cast<long long>(i)) continue;
+        if (!earlier) earlier.emplace(fetch_(chunk[i].key));
+        if (fetch_(candidate.seen.key) == *earlier) {
+          candidate.found = true;
+          candidate.firstId = chunk[i].id;
         }
       }
     }
-    start = end;
+  }
+  for (const Candidate& candidate : candidates_) {
+    if (candidate.found) Tell(candidate.seen.id, "", "the same as " + name_(candidate.firstId));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/dates.h"
+#include "commands/spool.h"
 #include "data/records.h"
 
 namespace odovant {
@@ -64,7 +65,8 @@ class PlausibilityRules {
     std::int32_t date;  // YYYYMMDD
     float mileage;
     std::int64_t id;
-    bool told;
+    std::int32_t told;
+    std::int32_t spare;
   };
   struct Finding {
     long long id;
@@ -75,10 +77,21 @@ class PlausibilityRules {
     std::uint64_t hash;
     std::int64_t id;
     std::int64_t key;
-    bool told;
+  };
+  struct Candidate {
+    Seen seen;
+    long long position;  // among the records seen
+    long long firstId = 0;
+    bool found = false;
   };
 
   void Tell(long long id, std::string_view field, std::string what);
+  void AddReading(const Reading& reading);
+  void SameRecordCheck(const MaintenanceRecord& record, long long id, long long key);
+  // Calls `each` with every reading in date order (records of one date in
+  // the order added).
+  void InDateOrder(const std::function<void(const Reading&)>& each);
+  std::optional<float> MedianGap();
   void OrderRules();
   void SameRecords();
 
@@ -88,9 +101,26 @@ class PlausibilityRules {
   Fetch fetch_;
   std::int32_t today_;
   std::int32_t purchase_ = 0;
-  std::vector<Reading> readings_;  // dated records with a mileage
-  std::vector<Seen> seen_;         // every record's hash
   std::vector<Finding> findings_;
+
+  // The dated records with a mileage wait in a spool, so that memory stays
+  // flat; while they come in date order (as logs mostly do) the median gap
+  // is found from a histogram of the gaps and one more pass. Records out of
+  // date order are sorted in memory.
+  std::optional<Spool> readings_;
+  long long readingCount_ = 0;
+  bool inDateOrder_ = true;
+  Reading last_{};
+  std::vector<std::uint32_t> gapBuckets_;  // by the top 16 bits of a positive gap
+  long long gapCount_ = 0;
+
+  // Records the same as an earlier one: a filter of fixed size lets almost
+  // every record through at once; the few it cannot rule out are looked up
+  // against the hashes kept in a spool, the bytes deciding.
+  std::vector<std::uint64_t> filter_;
+  std::optional<Spool> seen_;
+  long long seenCount_ = 0;
+  std::vector<Candidate> candidates_;
 };
 
 }  // namespace odovant
