@@ -19,6 +19,7 @@ constexpr long long kChunk = 4096;     // readings or hashes read back at a time
 constexpr std::size_t kGapBuckets = 1 << 15;
 constexpr std::uint64_t kFilterBits = std::uint64_t{1} << 23;  // 1 MiB
 constexpr int kProbes = 4;
+constexpr std::size_t kCandidateBlock = 16384;
 
 // A positive gap's bucket: the top bits of its float, in the order of the
 // values.
@@ -155,22 +156,24 @@ std::optional<float> PlausibilityRules::MedianGap() {
     return *middle;
   }
   if (gapCount_ < static_cast<long long>(kLeastGaps)) return std::nullopt;
-  // The bucket the middle gap falls in, then the gaps of that bucket alone.
+  // The middle gap's top 16 bits from the histogram, then its low 16 bits
+  // from a histogram of the gaps in that bucket: its exact value, in memory
+  // of a fixed size whatever the number of gaps.
   long long rank = gapCount_ / 2;
-  std::size_t bucket = 0;
-  while (rank >= gapBuckets_[bucket]) rank -= gapBuckets_[bucket++];
-  std::vector<float> inBucket;
+  std::uint32_t top = 0;
+  while (rank >= gapBuckets_[top]) rank -= gapBuckets_[top++];
+  std::vector<std::uint32_t> low(1 << 16, 0);
   std::optional<float> previous;
   InDateOrder([&](const Reading& reading) {
     if (previous) {
       const float gap = reading.mileage - *previous;
-      if (gap > 0 && GapBucket(gap) == bucket) inBucket.push_back(gap);
+      if (gap > 0 && GapBucket(gap) == top) ++low[std::bit_cast<std::uint32_t>(gap) & 0xFFFF];
     }
     previous = reading.mileage;
   });
-  const auto middle = inBucket.begin() + static_cast<std::ptrdiff_t>(rank);
-  std::nth_element(inBucket.begin(), middle, inBucket.end());
-  return *middle;
+  std::uint32_t bits = 0;
+  while (rank >= low[bits]) rank -= low[bits++];
+  return std::bit_cast<float>(top << 16 | bits);
 }
 
 void PlausibilityRules::OrderRules() {
@@ -230,6 +233,8 @@ void PlausibilityRules::SameRecordCheck(const MaintenanceRecord& record, long lo
   if (mayHold) candidates_.push_back({seen, seenCount_});
   seen_->Append(&seen, sizeof seen);
   ++seenCount_;
+  // Looked up a block at a time, so that memory stays flat.
+  if (candidates_.size() == kCandidateBlock) SameRecords();
 }
 
 void PlausibilityRules::SameRecords() {
@@ -260,6 +265,7 @@ void PlausibilityRules::SameRecords() {
   for (const Candidate& candidate : candidates_) {
     if (candidate.found) Tell(candidate.seen.id, "", "the same as " + name_(candidate.firstId));
   }
+  candidates_.clear();
 }
 
 void PlausibilityRules::Finish() {

@@ -93,6 +93,8 @@ class PlausibilityRules {
   void InDateOrder(const std::function<void(const Reading&)>& each);
   std::optional<float> MedianGap();
   void OrderRules();
+  // Looks up the candidates waiting: the records that may equal an earlier
+  // one.
   void SameRecords();
 
   PlausibilityContext context_;
