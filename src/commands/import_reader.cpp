@@ -402,6 +402,10 @@ void ImportReader::Finish() {
                 " names each of its sections on a line of its own" +
                 (rules_.sections == SectionStyle::kHashes ? " starting with ##" : ""));
   }
+  if (!options_.vehicle.empty() && vehicleColumn_.empty()) {
+    out_ << fileName_ << ": the file names no vehicle: every row is read (--vehicle is not "
+         << "needed)\n";
+  }
   std::vector<std::string> quoted;
   for (const std::string& name : vehicles_) quoted.push_back(Quoted(name));
   if (!options_.vehicle.empty() && !vehicleFound_ && !vehicleColumn_.empty()) {

@@ -144,6 +144,9 @@ int RunImportCommand(const CommandContext& context) {
   options.cut = arguments.Has("cut");
   options.round = arguments.Has("round");
   if (arguments.Has("vehicle")) {
+    if (options.format == ImportFormat::kCsv) {
+      throw UsageError{"--vehicle goes with the apps' formats, not csv"};
+    }
     options.vehicle = arguments.Value("vehicle");
     if (options.vehicle.find_first_not_of(" \t") == std::string::npos) {
       throw UsageError{"--vehicle must name a vehicle of the file"};

@@ -205,6 +205,7 @@ class Problems(ImportCase):
              "--format must be one of csv, lubelogger, fuelly, drivvo, fuelio, acar, may, auto, "
              "not 'json'"),
             (["1", "--date-order", "dmy", path], "--date-order goes with the apps' formats, not csv"),
+            (["1", "--vehicle", "Civic", path], "--vehicle goes with the apps' formats, not csv"),
             (["1", "--new", "--allow-duplicates", path],
              "--new and --allow-duplicates do not go together"),
             (["1", "--max-gap", "0", path], "--max-gap must be a number of miles above 0, not '0'"),

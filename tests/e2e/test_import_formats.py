@@ -174,6 +174,15 @@ class Formats(Case):
                 self.assertEqual(self.log(),
                                  entry_record(1200, "05/02/24", "Oil change", "Jiffy", "", 55.5))
 
+    def test_vehicle_where_the_file_names_none(self):
+        path = os.path.join(FIXTURES, "fuelio.csv")
+        status, out, err = self.run_odovant("import", "1", "-f", "fuelio", "--vehicle", "Octavia",
+                                            "--dry-run", path)
+        self.assertEqual((status, out.splitlines()[0]),
+                         (0, "3 records would be added to vehicle 1 as records 1 to 3"))
+        self.assertEqual(err.splitlines()[-1], "%s: the file names no vehicle: every row is read "
+                         "(--vehicle is not needed)" % path)
+
     def test_an_unknown_file_with_auto(self):
         path = self.write("other.csv", "when,what\n2024-01-01,x\n")
         status, out, err = self.run_odovant("import", "1", "-f", "auto", path)
@@ -315,6 +324,18 @@ class Plausibility(Case):
         files.write_files(self.directory, {log_name(1): services()})
         self.assertEqual(self.run_odovant("check"), (0, "", ""))
         self.assertEqual(self.run_odovant("check", "1", "2"), (0, "", ""))
+        # Records typed in out of date order are judged in date order.
+        shuffled = services()
+        shuffled = b"".join(shuffled[n * 144:(n + 1) * 144] for n in (3, 0, 5, 1, 4, 2))
+        files.write_files(self.directory, {log_name(1): shuffled})
+        self.assertEqual(self.run_odovant("check"), (0, "", ""))
+        typo = services((4, entry_record(390000, "4/1/23", "Oil")))
+        typo = b"".join(typo[n * 144:(n + 1) * 144] for n in (3, 0, 5, 1, 4, 2))
+        files.write_files(self.directory, {log_name(1): typo})
+        self.assertEqual(self.run_odovant("check"), (1, (
+            "Car1File.001:RECORD 1: Mileage: 390000 is 354000 above 36000, the mileage of record "
+            "6 (more than 30000, ten times the median gap of 3000; --max-gap sets the limit)\n"),
+            ""))
         for name, log, findings in self.CASES:
             with self.subTest(name):
                 files.write_files(self.directory, {log_name(1): log})
