@@ -45,6 +45,9 @@ TEST(PlainDecimal, EveryStorableValueReadsBackExactly) {
     ASSERT_FALSE(back.problem) << text;
     ASSERT_EQ(std::bit_cast<std::uint32_t>(back.value), std::bit_cast<std::uint32_t>(value))
         << text;
+    // What export writes is stored again without a word: export then import
+    // stays byte for byte.
+    ASSERT_TRUE(back.exact) << text;
   }
 }
 
