@@ -186,7 +186,7 @@ bool CsvReader::Next(CsvRow& row) {
         }
         c = Peek();
         if (c >= 0 && c != delimiter_ && c != '\r' && c != '\n') {
-          SetProblem(row, "text after the closing quote of a field");
+          SetProblem(row, kTextAfterQuote);
         }
       }
       // An unquoted field, or what follows a broken quoted one.

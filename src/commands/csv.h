@@ -33,6 +33,11 @@ bool NeedsQuotes(std::string_view text);
 // trim fields keep the blanks too.
 void AppendCsvField(std::string_view text, std::string& out);
 
+// The problem of a field with text after its closing quote ("abc"d), which
+// some exports write in their header lines: the field then holds the text
+// inside the quotes and what follows them (abcd).
+inline constexpr std::string_view kTextAfterQuote = "text after the closing quote of a field";
+
 // One row of a CSV file.
 class CsvRow {
  public:

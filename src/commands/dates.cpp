@@ -106,6 +106,33 @@ std::optional<CalendarDate> ReadForeignDate(std::string_view text, DateOrder ord
   return std::nullopt;
 }
 
+std::optional<CalendarDate> ReadForeignDateTime(std::string_view text, DateOrder order,
+                                                int currentYear) {
+  text = TrimStored(text);
+  const std::size_t split = text.find_first_of(" T");
+  if (split == std::string_view::npos) return ReadForeignDate(text, order, currentYear);
+  std::string_view time = TrimStored(text.substr(split + 1));
+  // H:MM, HH:MM:SS, with fractions of a second, a zone or AM/PM after it.
+  if (time.size() >= 2) {
+    const std::string_view half = time.substr(time.size() - 2);
+    if (half == "AM" || half == "PM" || half == "am" || half == "pm") {
+      time = TrimStored(time.substr(0, time.size() - 2));
+    }
+  }
+  if (!time.empty() && time.back() == 'Z') time.remove_suffix(1);
+  bool colon = false;
+  for (std::size_t i = 0; i < time.size(); ++i) {
+    const char c = time[i];
+    if (c == ':') {
+      colon = true;
+    } else if (!((c >= '0' && c <= '9') || c == '.' || ((c == '+' || c == '-') && i > 0))) {
+      return std::nullopt;
+    }
+  }
+  if (time.empty() || !colon || time[0] < '0' || time[0] > '9') return std::nullopt;
+  return ReadForeignDate(text.substr(0, split), order, currentYear);
+}
+
 std::string IsoDate(const CalendarDate& date) {
   std::string out;
   AppendDigits(date.year, 4, out);

@@ -33,6 +33,12 @@ enum class DateOrder { kMonthDayYear, kDayMonthYear, kYearMonthDay };
 std::optional<CalendarDate> ReadForeignDate(std::string_view text, DateOrder order,
                                             int currentYear);
 
+// The same with a time of day after the date allowed, as the apps write
+// their dates ("2026-01-03 14:30:00", "01/03/2026 9:05", "2026-01-03T14:30",
+// "1/3/2026 2:30 PM"): the time is checked for its form, and not kept.
+std::optional<CalendarDate> ReadForeignDateTime(std::string_view text, DateOrder order,
+                                                int currentYear);
+
 // "2026-01-03".
 std::string IsoDate(const CalendarDate& date);
 // "01/03/26": how an imported date is stored (8 characters).

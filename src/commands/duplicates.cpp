@@ -1,6 +1,7 @@
 #include "commands/duplicates.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -24,12 +25,14 @@ std::uint64_t Mix(std::uint64_t h) {
 }  // namespace
 
 std::uint64_t DuplicateFinder::Hash(const MaintenanceRecord& record) {
+  // A multiply and a rotation a word, mixed once at the end: the hashes
+  // only live for one run.
   const auto& bytes = record.Raw();
   std::uint64_t h = 0x9E3779B97F4A7C15ull;
   for (std::size_t i = 0; i < bytes.size(); i += 8) {
     std::uint64_t word = 0;
     std::memcpy(&word, bytes.data() + i, 8);
-    h = Mix(h ^ word) + i;
+    h = std::rotl((h ^ word) * 0xFF51AFD7ED558CCDull, 29);
   }
   return Mix(h);
 }
@@ -129,7 +132,7 @@ void DuplicateFinder::LookUp() {
     }
   }
   for (std::size_t i = 0; i < waiting_.size(); ++i) {
-    if (first[i] != 0) found_(waiting_[i].line, first[i]);
+    if (first[i] != 0) found_(waiting_[i].line, waiting_[i].index, first[i]);
   }
   waiting_.clear();
 }

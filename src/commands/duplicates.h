@@ -21,9 +21,9 @@ namespace odovant {
 // again by its index.
 class DuplicateFinder {
  public:
-  // Told of each duplicate found: the line of the imported row and the
-  // number of the first record of the log it equals.
-  using Found = std::function<void(long long line, long long recordNumber)>;
+  // Told of each duplicate found: the line of the imported row, its index
+  // and the number of the first record of the log it equals.
+  using Found = std::function<void(long long line, long long index, long long recordNumber)>;
   // The record checked with the given index.
   using Fetch = std::function<MaintenanceRecord(long long index)>;
 

@@ -5,17 +5,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <ostream>
+#include <vector>
 
 #include "base/file_error.h"
 #include "base/file_name.h"
 #include "commands/duplicates.h"
 #include "commands/input.h"
+#include "commands/plausibility.h"
 #include "commands/spool.h"
 #include "commands/vehicle.h"
+#include "data/record_stream.h"
 
 namespace odovant {
 namespace {
@@ -78,87 +82,197 @@ std::string Where(long long first, long long count) {
   return "as records " + std::to_string(first) + " to " + std::to_string(first + count - 1);
 }
 
-int Import(const ImportRequest& request, Vehicle& vehicle, InputFile& input, std::ostream& out,
-           std::ostream& err) {
-  const long long countBefore = vehicle.Count();
-  // A dry run keeps the records too: the rows already in the log are found
-  // from them.
-  RecordSpool spool;
+// Which of the records read are left out (--new: already in the log), one
+// bit a record.
+class LeftOut {
+ public:
+  void Add(long long index) {
+    const auto i = static_cast<std::size_t>(index);
+    if (bits_.size() <= i / 64) bits_.resize(i / 64 + 1, 0);
+    bits_[i / 64] |= std::uint64_t{1} << (i % 64);
+    ++count_;
+  }
+  bool Has(long long index) const {
+    const auto i = static_cast<std::size_t>(index);
+    return i / 64 < bits_.size() && (bits_[i / 64] >> (i % 64) & 1) != 0;
+  }
+  long long Count() const { return count_; }
 
-  long long duplicates = 0;
+ private:
+  std::vector<std::uint64_t> bits_;
+  long long count_ = 0;
+};
+
+// What the first pass found.
+struct FirstPass {
+  long long records = 0;     // good rows, each a record in the spool
+  long long duplicates = 0;  // rows equal to a record of the log
+  long long warnings = 0;    // the plausibility rules' findings, where they are warnings
+  LeftOut leftOut;           // the duplicates, with --new
+};
+
+std::string Rows(long long n) {
+  return std::to_string(n) + (n == 1 ? " row" : " rows");
+}
+
+// The plausibility rules over the rows read: the log's records first, as
+// the context each new row is judged in (named by their negative number).
+class ImportPlausibility {
+ public:
+  ImportPlausibility(const ImportRequest& request, const Vehicle& vehicle, ImportReader& reader,
+                     const RecordSpool& spool, long long& warnings)
+      : rules_(
+            ContextOf(vehicle.Sheet(), request.maxGap),
+            [&reader, &warnings, strict = request.strict](long long line, std::string_view field,
+                                                          const std::string& what) {
+              const std::string column = field == "Mileage"       ? reader.ColumnName(0)
+                                         : field == "ServiceDate" ? reader.ColumnName(1)
+                                                                  : std::string();
+              if (strict) {
+                reader.Problem(line, column, what);
+              } else {
+                ++warnings;
+                reader.Report(line, column, what);
+              }
+            },
+            [](long long id) {
+              return id < 0 ? "record " + std::to_string(-id)
+                            : "the row on line " + std::to_string(id);
+            },
+            [&vehicle, &spool](long long key) {
+              return key < 0 ? MaintenanceRecord(vehicle.Log().Read(-key)) : spool.One(key);
+            }) {
+    if (!vehicle.HasLog()) return;
+    RecordStream stream(vehicle.Log(), vehicle.Count(), RecordStream::Order::kOldestFirst,
+                        RecordStream::kLongRunLength);
+    while (stream.Next()) {
+      rules_.Add(stream.Record(), -stream.Number(), -stream.Number(), false);
+    }
+  }
+  void Add(const MaintenanceRecord& record, long long line, long long index) {
+    rules_.Add(record, line, index);
+  }
+  void Finish() { rules_.Finish(); }
+
+ private:
+  PlausibilityRules rules_;
+};
+
+// The first pass: every row read, checked and put in the spool; the rows
+// already in the log found; the plausibility rules applied.
+FirstPass ReadAndCheck(const ImportRequest& request, Vehicle& vehicle, ImportReader& reader,
+                       RecordSpool& spool, const std::string& fileName, std::ostream& err) {
+  FirstPass pass;
+  const long long countBefore = vehicle.Count();
   std::optional<DuplicateFinder> finder;
   if (!request.allowDuplicates && countBefore > 0) {
     finder.emplace(
         vehicle.Log(), countBefore,
-        [&](long long line, long long number) {
-          ++duplicates;
-          err << input.Name() << ':' << line << ": the same as record " << number << " of "
-              << vehicle.Label() << "\n";
+        [&](long long line, long long index, long long number) {
+          ++pass.duplicates;
+          if (request.onlyNew) {
+            pass.leftOut.Add(index);
+          } else {
+            err << fileName << ':' << line << ": the same as record " << number << " of "
+                << vehicle.Label() << "\n";
+          }
         },
         [&](long long index) { return spool.One(index); });
   }
-
-  ImportReader reader(input, input.Name(), request.options, err);
+  ImportPlausibility plausibility(request, vehicle, reader, spool, pass.warnings);
   MaintenanceRecord record;
   long long line = 0;
-  long long records = 0;
   while (reader.Next(record, line)) {
-    // Into the spool first: the check may fetch it back at once.
+    // Into the spool first: the checks may fetch it back at once.
     spool.Add(record);
-    if (finder) finder->Check(record, line, records);
-    ++records;
+    if (finder) finder->Check(record, line, pass.records);
+    plausibility.Add(record, line, pass.records);
+    ++pass.records;
   }
   if (finder) finder->Finish();
+  plausibility.Finish();
+  return pass;
+}
 
-  if (reader.Problems() > 0 || duplicates > 0) {
-    std::string why;
-    if (reader.Problems() > 0) {
-      why = std::to_string(reader.Problems()) +
-            (reader.Problems() == 1 ? " problem" : " problems") + " in " + input.Name();
-    }
-    if (duplicates > 0) {
-      if (!why.empty()) why += "; ";
-      why += std::to_string(duplicates) + (duplicates == 1 ? " row is" : " rows are") +
-             " already in the log (--allow-duplicates adds them all the same)";
-    }
-    err << "odovant import: nothing imported: " << why << "\n";
-    return 1;
+// Why nothing is imported, told on err; false when the import goes on.
+bool Refused(const ImportRequest& request, const ImportReader& reader, const FirstPass& pass,
+             const std::string& fileName, std::ostream& err) {
+  const bool duplicates = pass.duplicates > 0 && !request.onlyNew;
+  if (reader.Problems() == 0 && !duplicates) return false;
+  std::string why;
+  if (reader.Problems() > 0) {
+    why = std::to_string(reader.Problems()) + (reader.Problems() == 1 ? " problem" : " problems") +
+          " in " + fileName;
   }
-
-  const std::string notes =
-      reader.RowsWithNotesOrTags() == 0
-          ? ""
-          : "Notes and Tags " + std::string(request.dryRun ? "would not be" : "were not") +
-                " kept: Odovant has no such fields (" +
-                std::to_string(reader.RowsWithNotesOrTags()) +
-                (reader.RowsWithNotesOrTags() == 1 ? " row has" : " rows have") + " them)\n";
-
-  if (request.dryRun || records == 0) {
-    const long long first = countBefore + 1;
-    if (records == 0) {
-      out << "0 records " << (request.dryRun ? "would be added" : "added") << " to "
-          << vehicle.Label() << "\n";
-    } else {
-      out << Records(records) << " would be added to " << vehicle.Label() << " "
-          << Where(first, records) << "\n";
-    }
-    out << notes;
-    out.flush();
-    return 0;
+  if (duplicates) {
+    if (!why.empty()) why += "; ";
+    why += std::to_string(pass.duplicates) + (pass.duplicates == 1 ? " row is" : " rows are") +
+           " already in the log (--new adds the others, --allow-duplicates adds them all the "
+           "same)";
   }
+  err << "odovant import: nothing imported: " << why << "\n";
+  if (reader.InexactNumbers() > 0) {
+    err << "odovant import: --round stores each number that cannot be stored exactly as its "
+           "nearest value, and lists it\n";
+  }
+  return true;
+}
 
-  spool.Flush();
+// The lines after the first of the summary, the same for a dry run and the
+// real one but for the tense of the notes.
+std::string SummaryDetails(const ImportRequest& request, const ImportReader& reader,
+                           const FirstPass& pass) {
+  std::string out;
+  if (request.onlyNew && pass.leftOut.Count() > 0) {
+    out += Rows(pass.leftOut.Count()) + " already in the log: left out (--new)\n";
+  }
+  if (reader.FuelRows() > 0) {
+    out += Rows(reader.FuelRows()) + " of fuel fill-ups skipped: they are not services\n";
+  }
+  if (reader.OtherVehicleRows() > 0) {
+    out += Rows(reader.OtherVehicleRows()) + " of other vehicles skipped (--vehicle " +
+           request.options.vehicle + ")\n";
+  }
+  if (reader.RowsWithNotesOrTags() > 0) {
+    const long long n = reader.RowsWithNotesOrTags();
+    out += reader.UnkeptColumns() + " " + (request.dryRun ? "would not be" : "were not") +
+           " kept: Odovant has no such fields (" + Rows(n) + (n == 1 ? " has" : " have") +
+           " them)\n";
+  }
+  return out;
+}
+
+// Appends the records of the spool that are not left out, in runs, under
+// one journal: a failure, or a crash, takes them all back. Returns the
+// number of the first record added.
+long long Append(Vehicle& vehicle, const RecordSpool& spool, const FirstPass& pass) {
   const HoldEndingSignals hold;
   const bool existed = vehicle.HasLog();
   RecordFile& log = vehicle.LogForAppending();
   // The count again, just before: whatever was added meanwhile stays.
   const long long count = log.Count();
   try {
-    // One journal for every run: a failure, or a crash, takes them all back.
     RecordFile::WriteGroup group(log);
-    for (long long done = 0; done < records; done += static_cast<long long>(kRunRecords)) {
-      const long long n = std::min<long long>(static_cast<long long>(kRunRecords), records - done);
-      log.WriteRun(count + 1 + done, spool.Run(done, n));
+    long long written = 0;
+    const auto run = static_cast<long long>(kRunRecords);
+    for (long long done = 0; done < pass.records; done += run) {
+      const long long n = std::min(run, pass.records - done);
+      RecordBytes bytes = spool.Run(done, n);
+      if (pass.leftOut.Count() > 0) {
+        // Close up the records left out.
+        std::size_t kept = 0;
+        for (long long i = 0; i < n; ++i) {
+          if (pass.leftOut.Has(done + i)) continue;
+          std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(i * MaintenanceRecord::kLength),
+                      MaintenanceRecord::kLength,
+                      bytes.begin() + static_cast<std::ptrdiff_t>(kept));
+          kept += MaintenanceRecord::kLength;
+        }
+        bytes.resize(kept);
+      }
+      if (bytes.empty()) continue;
+      log.WriteRun(count + 1 + written, bytes);
+      written += static_cast<long long>(bytes.size() / MaintenanceRecord::kLength);
     }
     group.Commit();
   } catch (const FileError&) {
@@ -172,9 +286,41 @@ int Import(const ImportRequest& request, Vehicle& vehicle, InputFile& input, std
     }
     throw;
   }
-  out << Records(records) << " added to " << vehicle.Label() << " " << Where(count + 1, records)
-      << "\n"
-      << notes;
+  return count + 1;
+}
+
+int Import(const ImportRequest& request, Vehicle& vehicle, InputFile& input, std::ostream& out,
+           std::ostream& err) {
+  // A dry run keeps the records too: the rows already in the log are found
+  // from them.
+  RecordSpool spool;
+  ImportReader reader(input, input.Name(), request.options, err);
+  const FirstPass pass = ReadAndCheck(request, vehicle, reader, spool, input.Name(), err);
+  if (Refused(request, reader, pass, input.Name(), err)) return 1;
+
+  const long long adding = pass.records - pass.leftOut.Count();
+  const std::string details = SummaryDetails(request, reader, pass);
+  if (pass.warnings > 0) {
+    err << "odovant import: " << pass.warnings << (pass.warnings == 1 ? " row looks" : " rows look")
+        << " wrong (above): " << (request.dryRun ? "they would be" : "they are")
+        << " imported all the same (--strict refuses them)\n";
+  }
+  if (request.dryRun || adding == 0) {
+    if (adding == 0) {
+      out << "0 records " << (request.dryRun ? "would be added" : "added") << " to "
+          << vehicle.Label() << "\n";
+    } else {
+      out << Records(adding) << " would be added to " << vehicle.Label() << " "
+          << Where(vehicle.Count() + 1, adding) << "\n";
+    }
+    out << details;
+    out.flush();
+    return 0;
+  }
+  spool.Flush();
+  const long long first = Append(vehicle, spool, pass);
+  out << Records(adding) << " added to " << vehicle.Label() << " " << Where(first, adding) << "\n"
+      << details;
   out.flush();
   return 0;
 }

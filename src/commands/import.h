@@ -1,6 +1,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 #include "commands/import_reader.h"
@@ -13,17 +14,23 @@ struct ImportRequest {
   ImportOptions options;
   bool dryRun = false;
   bool allowDuplicates = false;
+  // Rows whose record is already in the log are counted and left out
+  // (--new): the same import run again adds nothing.
+  bool onlyNew = false;
+  // The plausibility rules' findings are problems, not warnings (--strict).
+  bool strict = false;
+  std::optional<float> maxGap;  // --max-gap
 };
 
 // Adds the records of a file to the end of a vehicle's log, all or nothing.
 // The whole file is checked first; any problem, or a row equal to a record
-// already in the log (unless allowed), stops the import before anything is
-// written, with every problem on err. The records then go in after the
-// last one, in runs of bounded size, the record count taken again just
-// before; a failed write is undone by cutting the log back to its old
-// length. What was done (or, for a dry run, would be done) is said on out.
-// Returns the exit status: 0, or 1 when nothing was imported because of a
-// problem. A failing file operation other than the append raises FileError.
+// already in the log (unless allowed, or left out with onlyNew), stops the
+// import before anything is written, with every problem on err. The
+// plausibility rules warn on err (with strict, their findings are problems). The records then go in
+// after the last one, in runs of bounded size, the record count taken again just before; a failed
+// write is undone by cutting the log back to its old length. What was done (or, for a dry run,
+// would be done) is said on out. Returns the exit status: 0, or 1 when nothing was imported because
+// of a problem. A failing file operation other than the append raises FileError.
 int RunImport(const ImportRequest& request, std::ostream& out, std::ostream& err);
 
 }  // namespace odovant

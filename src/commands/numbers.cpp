@@ -1,5 +1,6 @@
 #include "commands/numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -24,6 +25,63 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
+// A decimal "[-]digits[.digits][e[+-]digits]" as its value: the sign, the
+// significant digits (no leading or trailing zeros; none for zero) and the
+// power of ten of the last of them.
+struct DecimalValue {
+  bool negative = false;
+  std::string digits;
+  long long exponent = 0;
+};
+
+DecimalValue ValueOf(std::string_view text) {
+  DecimalValue value;
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) value.negative = text[i++] == '-';
+  bool afterPoint = false;
+  long long fraction = 0;  // digits after the point
+  for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+    const char c = text[i];
+    if (c == '.') {
+      afterPoint = true;
+      continue;
+    }
+    if (afterPoint) ++fraction;
+    if (c != '0' || !value.digits.empty()) value.digits += c;
+  }
+  long long power = 0;
+  if (i < text.size()) {
+    ++i;
+    bool minus = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) minus = text[i++] == '-';
+    // An exponent past any stored magnitude only needs to stay past it.
+    for (; i < text.size(); ++i) power = std::min(power * 10 + (text[i] - '0'), 1'000'000'000LL);
+    if (minus) power = -power;
+  }
+  std::size_t trailing = 0;
+  while (trailing < value.digits.size() &&
+         value.digits[value.digits.size() - 1 - trailing] == '0') {
+    ++trailing;
+  }
+  value.digits.resize(value.digits.size() - trailing);
+  value.exponent = power - fraction + static_cast<long long>(trailing);
+  return value;
+}
+
+// How many significant digits a decimal has (from its first non-zero digit
+// to its last), counted without building them.
+std::size_t SignificantDigits(std::string_view text) {
+  std::size_t seen = 0;  // digits from the first non-zero one on
+  std::size_t last = 0;  // ... up to the last non-zero one
+  for (const char c : text) {
+    if (c == 'e' || c == 'E') break;
+    if (!IsDigit(c) || (c == '0' && seen == 0)) continue;
+    ++seen;
+    if (c != '0') last = seen;
+  }
+  return last;
+}
+
 // Reads a number already shaped as "[-]digits[.digits][e[+-]digits]".
 NumberReading Convert(const std::string& shaped) {
   NumberReading reading;
@@ -31,8 +89,12 @@ NumberReading Convert(const std::string& shaped) {
   const char* end = shaped.data() + shaped.size();
   const auto [ptr, error] = std::from_chars(shaped.data(), end, value, std::chars_format::general);
   if (error == std::errc::result_out_of_range) {
-    // Too small rounds to zero, as a tiny typed number does; too large fails.
-    if (std::fabs(std::strtod(shaped.c_str(), nullptr)) < 1) return reading;
+    // Too small: zero is the nearest the record holds, and it is not the
+    // number read; too large fails.
+    if (std::fabs(std::strtod(shaped.c_str(), nullptr)) < 1) {
+      reading.exact = false;
+      return reading;
+    }
     reading.problem = NumberProblem::kTooLarge;
     return reading;
   }
@@ -44,7 +106,12 @@ NumberReading Convert(const std::string& shaped) {
     reading.problem = NumberProblem::kTooLarge;
     return reading;
   }
-  reading.value = value == 0 ? 0.0f : value;  // no negative zero
+  reading.value = StoredSingle(value);
+  // Up to six significant digits, a number of the stored range comes back
+  // as itself; zero is exact when the text is.
+  const std::size_t digits = SignificantDigits(shaped);
+  reading.exact =
+      digits == 0 || (digits <= 6 && reading.value != 0) || SameDecimalValue(shaped, reading.value);
   return reading;
 }
 
@@ -253,6 +320,19 @@ NumberReading ReadAmount(std::string_view text, bool decimalComma) {
   }
   if (!any || pos != text.size()) return bad;
   return Convert(shaped);
+}
+
+float StoredSingle(float value) {
+  if (std::fabs(value) < 0x1p-126f) return 0.0f;  // no negative zero either
+  return value;
+}
+
+bool SameDecimalValue(std::string_view decimal, float stored) {
+  const DecimalValue read = ValueOf(decimal);
+  const DecimalValue kept = ValueOf(PlainDecimal(stored));
+  if (read.digits.empty() || kept.digits.empty()) return read.digits.empty() && kept.digits.empty();
+  return read.negative == kept.negative && read.digits == kept.digits &&
+         read.exponent == kept.exponent;
 }
 
 std::string WholeNumber(float value) {

@@ -1,5 +1,7 @@
 #include "program/command_support.h"
 
+#include "commands/numbers.h"
+
 namespace odovant {
 
 int VehicleOperand(const std::string& text) {
@@ -19,6 +21,17 @@ std::string OneOf(const Arguments& arguments, std::string_view option,
   }
   throw UsageError{"--" + std::string(option) + " must be one of " + list + ", not '" + value +
                    "'"};
+}
+
+float MilesOption(const Arguments& arguments, std::string_view option) {
+  const std::string value = arguments.Value(option);
+  const NumberReading reading = ReadPlainNumber(value, false);
+  if (value.find_first_not_of(" \t") == std::string::npos || reading.problem ||
+      !(reading.value > 0)) {
+    throw UsageError{"--" + std::string(option) + " must be a number of miles above 0, not '" +
+                     value + "'"};
+  }
+  return reading.value;
 }
 
 std::string OutputOption(const Arguments& arguments) {

@@ -19,6 +19,9 @@ int VehicleOperand(const std::string& text);
 std::string OneOf(const Arguments& arguments, std::string_view option,
                   std::initializer_list<std::string_view> words, std::string_view otherwise);
 
+// The value of an option that takes a number of miles above 0 (--max-gap).
+float MilesOption(const Arguments& arguments, std::string_view option);
+
 // The file of --output; "-" (standard output) when not given.
 std::string OutputOption(const Arguments& arguments);
 

@@ -175,6 +175,7 @@ std::span<const CommandSpec> Commands() {
       kDueCommand,
       kRemindCommand,
       kOdometerCommand,
+      kCheckCommand,
   };
   // clang-format on
   return kCommands;

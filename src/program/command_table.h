@@ -10,6 +10,7 @@ namespace odovant {
 // Each command, defined in its own file (program/NAME_command.cpp) with its
 // options, its help text and its handler. A new command is one such file
 // and one entry in the table of command_table.cpp.
+extern const CommandSpec kCheckCommand;
 extern const CommandSpec kExportCommand;
 extern const CommandSpec kImportCommand;
 extern const CommandSpec kListCommand;

@@ -8,10 +8,24 @@ namespace odovant {
 namespace {
 
 constexpr OptionSpec kImportOptions[] = {
-    {"format", 'f', "FORMAT", "csv (the default) or lubelogger"},
+    {"format", 'f', "FORMAT",
+     "csv (the default), lubelogger, fuelly, drivvo, fuelio, acar, may, or auto (told from "
+     "the first line)"},
+    {"vehicle", 0, "NAME",
+     "the vehicle whose rows are read, in a file of several (fuelly, acar, may)"},
+    {"new", 0, nullptr,
+     "add only the rows not already in the log and count the others: the same import run "
+     "again adds nothing"},
     {"dry-run", 'n', nullptr, "check everything and say what would be added; write nothing"},
     {"cut", 0, nullptr,
      "cut texts longer than their fields, listing every cut, instead of refusing them"},
+    {"round", 0, nullptr,
+     "store a number the record cannot hold exactly as its nearest value, listing every one, "
+     "instead of refusing it"},
+    {"strict", 0, nullptr, "refuse the rows the plausibility rules find, instead of warning"},
+    {"max-gap", 0, "MILES",
+     "the largest plausible rise in mileage between two records (default ten times the "
+     "median)"},
     {"allow-duplicates", 0, nullptr,
      "add rows equal to a record already in the log instead of stopping"},
     {"delimiter", 'd', "CHAR",
@@ -19,7 +33,7 @@ constexpr OptionSpec kImportOptions[] = {
     {"decimal-comma", 0, nullptr,
      "numbers are written with a decimal comma (19,95; lubelogger also 1.234,50)"},
     {"date-order", 0, "ORDER",
-     "lubelogger: how dates that are not YYYY-MM-DD are read: mdy "
+     "the apps' formats: how dates that are not YYYY-MM-DD are read: mdy "
      "(the default), dmy or ymd"},
 };
 
@@ -33,8 +47,11 @@ constexpr std::string_view kImportDetails =
     "row as a whole; FILE - for standard input), and the log is left as it was: a number that "
     "is not one number, a date that does not read, a text longer than its field, a character "
     "with no code page 437 form, a missing column, a row with too many or too few fields, a "
-    "broken quote, bytes that are not UTF-8. A row equal to a record already in the log (the "
-    "same file imported twice) is listed and stops the import too, unless --allow-duplicates. "
+    "broken quote, bytes that are not UTF-8, a number the record cannot hold exactly (16777217 "
+    "would be 16777216: --round stores the nearest and lists it). A row equal to a record "
+    "already in the log (the same file imported twice) is listed and stops the import too, "
+    "unless --new (the rows already there are left out and counted: the same import run again "
+    "adds nothing, exit status 0) or --allow-duplicates. "
     "The records then go in after the last one, counted again just before; a write that fails "
     "is undone. Ctrl-C waits until the records are in.\n"
     "\n"
@@ -54,7 +71,31 @@ constexpr std::string_view kImportDetails =
     "($1,234.50). Dates are YYYY-MM-DD or follow --date-order, with /, - or . between the "
     "parts; a two-digit year YY is 19YY when YY is above the last two digits of the current "
     "year, otherwise 20YY. They are stored as MM/DD/YY (1/3/2026 as 01/03/26). Odovant has "
-    "no notes or tags: they are checked, not kept, and the import says so.\n"
+    "no notes or tags: they are checked, not kept, and the import says so. Its repair and "
+    "upgrade records read the same way; its fuel records (a FuelConsumed column) are all "
+    "fill-ups.\n"
+    "  fuelly      Fuelly's maintenance export (car_name, odometer, price, service_date, "
+    "service_type, sub_service_types, tags, notes, ...).\n"
+    "  drivvo      Drivvo's export in sections (##Service, ##Expense, ##Refuelling and their "
+    "names in Portuguese, Spanish and Italian); its header names in those languages too.\n"
+    "  fuelio      Fuelio's export: the ## Costs section, with the category names of ## "
+    "CostCategories.\n"
+    "  acar        aCar's export: its Event Records, dates in the format of its Metadata.\n"
+    "  may         May's expenses.csv.\n"
+    "  auto        any of these, told from the first line (standard error says which).\n"
+    "The apps' formats are read by their column names (without regard to case, outer blanks "
+    "and a unit in parentheses); the description is made of the type of service and its "
+    "details (\"Oil Change: Oil Filter\"); dates may have a time after them; fuel fill-ups are "
+    "counted and skipped, each line listed on standard error; a file of several vehicles needs "
+    "--vehicle NAME and lists the names without it. 'man odovant' lists each format's columns "
+    "and where each goes.\n"
+    "\n"
+    "Plausibility: the rows are checked, beside the records already in the log, for a mileage "
+    "lower than the one before in date order, a rise above ten times the median gap between "
+    "services (--max-gap), a date that does not read or lies in the future, a record before "
+    "the sheet's purchase date or mileage, and the same record twice. Each finding is a "
+    "warning on standard error as FILE:LINE: COLUMN: what, or with --strict a problem. "
+    "'odovant check' runs the same rules over the stored logs.\n"
     "\n"
     "A dry run says: 2 records would be added to vehicle 1 (Ford Escort) as records 8 to 9. "
     "The import itself says: 2 records added to vehicle 1 (Ford Escort) as records 8 to 9.\n";
@@ -71,12 +112,15 @@ int RunImportCommand(const CommandContext& context) {
   if (request.file.empty()) throw UsageError{"FILE must not be empty ('-' reads standard input)"};
 
   ImportOptions& options = request.options;
-  const std::string format = OneOf(arguments, "format", {"csv", "lubelogger"}, "csv");
-  options.format = format == "lubelogger" ? ImportFormat::kLubeLogger : ImportFormat::kCsv;
+  const std::string format =
+      OneOf(arguments, "format",
+            {"csv", "lubelogger", "fuelly", "drivvo", "fuelio", "acar", "may", "auto"}, "csv");
+  options.format = *FormatNamed(format);
   if (arguments.Has("date-order")) {
-    if (options.format != ImportFormat::kLubeLogger) {
-      throw UsageError{"--date-order goes with --format lubelogger only"};
+    if (options.format == ImportFormat::kCsv) {
+      throw UsageError{"--date-order goes with the apps' formats, not csv"};
     }
+    options.dateOrderGiven = true;
     const std::string order = OneOf(arguments, "date-order", {"mdy", "dmy", "ymd"}, "mdy");
     options.dateOrder = order == "dmy"   ? DateOrder::kDayMonthYear
                         : order == "ymd" ? DateOrder::kYearMonthDay
@@ -98,9 +142,25 @@ int RunImportCommand(const CommandContext& context) {
   }
   options.decimalComma = arguments.Has("decimal-comma");
   options.cut = arguments.Has("cut");
+  options.round = arguments.Has("round");
+  if (arguments.Has("vehicle")) {
+    if (options.format == ImportFormat::kCsv) {
+      throw UsageError{"--vehicle goes with the apps' formats, not csv"};
+    }
+    options.vehicle = arguments.Value("vehicle");
+    if (options.vehicle.find_first_not_of(" \t") == std::string::npos) {
+      throw UsageError{"--vehicle must name a vehicle of the file"};
+    }
+  }
+  request.onlyNew = arguments.Has("new");
+  request.strict = arguments.Has("strict");
+  if (arguments.Has("max-gap")) request.maxGap = MilesOption(arguments, "max-gap");
   options.currentYear = CurrentYear();
   request.dryRun = arguments.Has("dry-run");
   request.allowDuplicates = arguments.Has("allow-duplicates");
+  if (request.onlyNew && request.allowDuplicates) {
+    throw UsageError{"--new and --allow-duplicates do not go together"};
+  }
   return RunImport(request, context.io.out, context.io.err);
 }
 
@@ -108,9 +168,10 @@ int RunImportCommand(const CommandContext& context) {
 
 constexpr CommandSpec kImportCommand = {
     "import",
-    "import VEHICLE [--format csv|lubelogger] [--dry-run] [--cut] [--allow-duplicates] "
-    "[--delimiter CHAR] [--date-order mdy|dmy|ymd] [--decimal-comma] FILE|-",
-    "add records to a vehicle from a CSV or LubeLogger file",
+    "import VEHICLE [--format csv|lubelogger|fuelly|drivvo|fuelio|acar|may|auto] "
+    "[--vehicle NAME] [--dry-run] [--new] [--cut] [--round] [--strict] [--max-gap MILES] "
+    "[--allow-duplicates] [--delimiter CHAR] [--date-order mdy|dmy|ymd] [--decimal-comma] FILE|-",
+    "add records to a vehicle from a CSV file or another tracker's export",
     kImportOptions,
     kImportDetails,
     RunImportCommand};

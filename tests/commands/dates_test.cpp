@@ -83,6 +83,29 @@ TEST(ReadForeignDate, IsoAlwaysOtherwiseTheOrderGiven) {
   }
 }
 
+TEST(ReadForeignDateTime, ATimeAfterTheDateIsCheckedAndLeftOut) {
+  using O = DateOrder;
+  const struct {
+    const char* text;
+    DateOrder order;
+    std::optional<CalendarDate> date;
+  } cases[] = {
+      {"2024-03-10 10:00:00", O::kMonthDayYear, CalendarDate{2024, 3, 10}},
+      {"2024-03-10T10:00:00Z", O::kMonthDayYear, CalendarDate{2024, 3, 10}},
+      {"2024-03-10T10:00:00.250+01:00", O::kMonthDayYear, CalendarDate{2024, 3, 10}},
+      {"03/14/2024 9:30", O::kMonthDayYear, CalendarDate{2024, 3, 14}},
+      {"3/14/2024 2:30 PM", O::kMonthDayYear, CalendarDate{2024, 3, 14}},
+      {"12.03.2024 10:30", O::kDayMonthYear, CalendarDate{2024, 3, 12}},
+      {"03/14/2024", O::kMonthDayYear, CalendarDate{2024, 3, 14}},
+      {"03/14/2024 soon", O::kMonthDayYear, std::nullopt},
+      {"03/14/2024 930", O::kMonthDayYear, std::nullopt},
+      {"2024-02-30 10:00", O::kMonthDayYear, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ReadForeignDateTime(c.text, c.order, 2026), c.date) << c.text;
+  }
+}
+
 TEST(DateTexts, IsoAndStoredForms) {
   EXPECT_EQ(IsoDate({1991, 1, 5}), "1991-01-05");
   EXPECT_EQ(IsoDate({2026, 12, 31}), "2026-12-31");

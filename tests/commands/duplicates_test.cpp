@@ -32,7 +32,7 @@ struct LogLookup {
     file.Open("Car1File.001", MaintenanceRecord::kLength);
     finder.emplace(
         file, file.Count(),
-        [this](long long line, long long number) {
+        [this](long long line, long long, long long number) {
           EXPECT_TRUE(found.emplace(line, number).second) << "line " << line << " told twice";
         },
         [this](long long index) { return checked.at(static_cast<std::size_t>(index)); });
@@ -95,7 +95,7 @@ TEST(DuplicateFinder, AnEmptyLogHoldsNothing) {
   file.Open("Car1File.001", MaintenanceRecord::kLength);
   int found = 0;
   DuplicateFinder finder(
-      file, 0, [&](long long, long long) { ++found; },
+      file, 0, [&](long long, long long, long long) { ++found; },
       [](long long) { return MaintenanceRecord(); });
   finder.Check(MaintenanceRecord(), 2, 0);
   finder.Finish();

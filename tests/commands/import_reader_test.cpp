@@ -224,3 +224,104 @@ TEST(ImportLubeLogger, HeadersAliasesDatesAndAmounts) {
 
 }  // namespace
 }  // namespace odovant
+
+namespace odovant {
+namespace {
+
+TEST(ImportFormats, AutoTellsEachFormatFromItsFirstLine) {
+  const struct {
+    std::string firstLine;
+    std::optional<ImportFormat> format;
+  } cases[] = {
+      {std::string(kCsvHeader), ImportFormat::kCsv},
+      {"Date,Odometer,Description,Cost,Notes,Tags", ImportFormat::kLubeLogger},
+      {"car_name,model,odometer,price,service_date,date_added,tags,service_type",
+       ImportFormat::kFuelly},
+      {"##Refuelling", ImportFormat::kDrivvo},
+      {"##Serviço,,", ImportFormat::kDrivvo},
+      {"\"## Vehicle\"", ImportFormat::kFuelio},
+      {"Metadata", ImportFormat::kAcar},
+      {"id,vehicle_id,vehicle_name,date,category,description,cost,odometer,odometer_unit",
+       ImportFormat::kMay},
+      {"when,what", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::string text = c.firstLine + "\n";
+    StringSource source(text);
+    CsvReader reader(source, ',');
+    CsvRow row;
+    ASSERT_TRUE(reader.Next(row));
+    std::vector<std::string_view> fields;
+    for (std::size_t i = 0; i < row.Size(); ++i) fields.push_back(row.Field(i));
+    EXPECT_EQ(RecognizeFormat(fields), c.format) << c.firstLine;
+  }
+}
+
+TEST(ImportFormats, TheAppsRowsAndTheirProblems) {
+  const struct {
+    const char* name;
+    ImportFormat format;
+    std::string text;
+    std::size_t records;
+    std::vector<std::string> messages;
+  } cases[] = {
+      // Fields left off at the end are empty; past the header they must be.
+      {"a short row",
+       ImportFormat::kFuelly,
+       "car_name,odometer,service_date,price,notes\nCivic,100,1/2/2024\n",
+       1,
+       {}},
+      {"a long row",
+       ImportFormat::kFuelly,
+       "car_name,odometer,service_date\nCivic,100,1/2/2024,,\nCivic,200,1/3/2024,x\n",
+       1,
+       {"in.csv:3: 4 fields, where the header has 3"}},
+      {"no odometer",
+       ImportFormat::kMay,
+       "vehicle_name,date,cost\n",
+       0,
+       {"in.csv:1: no odometer column (read under the names odometer)"}},
+      {"no section",
+       ImportFormat::kDrivvo,
+       "Odometer,Date\n1,2024-01-01 00:00:00\n",
+       0,
+       {"in.csv:1: no section found: a Drivvo export names each of its sections on a line of "
+        "its own starting with ##"}},
+      {"a fuel row with a broken number is no problem",
+       ImportFormat::kDrivvo,
+       "##Refuelling\nOdometer (km),Date,Total cost\nx,y,z\n",
+       0,
+       {"in.csv:3: a fuel fill-up, not a service: skipped"}},
+      {"a repeated name: the first is read",
+       ImportFormat::kDrivvo,
+       "##Expense\nOdometer,Date,Total cost,Total cost,Expense type\n"
+       "10,2024-01-01 10:00:00,5,x,Parking\n",
+       1,
+       {}},
+      {"a category Fuelio does not name",
+       ImportFormat::kFuelio,
+       "## Costs\nCostTitle,Date,Odo,CostTypeID,Cost\nWash,2024-01-01,10,99,5\n",
+       1,
+       {}},
+      {"a date that does not read",
+       ImportFormat::kAcar,
+       "Event Records\nVehicle,Date,Odometer Reading,Total Cost\nGolf,31.12.2024,10,5\n",
+       0,
+       {"in.csv:3: Date: \"31.12.2024\" is not a date (YYYY-MM-DD or month/day/year)"}},
+  };
+  for (const auto& c : cases) {
+    const Result result = Read(c.text, ImportOptions{.format = c.format});
+    EXPECT_EQ(result.messages, c.messages) << c.name;
+    EXPECT_EQ(result.records.size(), c.records) << c.name;
+  }
+  // The unkept texts make no problem; the description is the type and the
+  // title, and a category without a name leaves the title alone.
+  const Result fuelio =
+      Read("## Costs\nCostTitle,Date,Odo,CostTypeID,Cost\nWash,2024-01-01,10,99,5\n",
+           ImportOptions{.format = ImportFormat::kFuelio});
+  ASSERT_EQ(fuelio.records.size(), 1u);
+  EXPECT_EQ(fuelio.records[0].second, Entry(10, "01/01/24", "Wash", "", "", 5));
+}
+
+}  // namespace
+}  // namespace odovant

@@ -45,6 +45,9 @@ TEST(PlainDecimal, EveryStorableValueReadsBackExactly) {
     ASSERT_FALSE(back.problem) << text;
     ASSERT_EQ(std::bit_cast<std::uint32_t>(back.value), std::bit_cast<std::uint32_t>(value))
         << text;
+    // What export writes is stored again without a word: export then import
+    // stays byte for byte.
+    ASSERT_TRUE(back.exact) << text;
   }
 }
 
@@ -108,6 +111,50 @@ TEST(ReadPlainNumber, RoundsOnceToTheNearestSingle) {
   const NumberReading reading = ReadPlainNumber("1.000000059604644775390625000001", false);
   EXPECT_EQ(reading.value, std::nextafter(1.0f, 2.0f));
   EXPECT_EQ(ReadPlainNumber("1.000000059604644775390625", false).value, 1.0f);  // tie: even
+}
+
+TEST(ReadPlainNumber, ExactOnlyWhereTheStoredValueWritesBackAsTheNumberRead) {
+  // Values are compared, not spellings: trailing zeros, an exponent or a
+  // leading zero change nothing.
+  const struct {
+    const char* text;
+    bool exact;
+    float stored;
+  } cases[] = {
+      {"19.950", true, 19.95f},
+      {"1e3", true, 1000},
+      {"0.10", true, 0.1f},
+      {"000045678.000", true, 45678},
+      {"-0.0", true, 0},
+      {"0e-99", true, 0},
+      {"1.5E+3", true, 1500},
+      {"12345.678", true, 12345.678f},
+      {"16777216", true, 16777216},
+      {"123456792", true, 123456792},
+      {"16777217", false, 16777216},
+      {"1000000.01", false, 1000000},
+      {"123456789", false, 123456792},
+      {"99999999999999999999", false, 1e20f},
+      {"0.1000000001", false, 0.1f},
+      // Below 2^-126 the record holds zero; the smallest it holds, 2^-126,
+      // reads back as its shortest decimal, not as its exact expansion.
+      {"1e-39", false, 0},
+      {"1e-50", false, 0},
+      {"1.1754944e-38", true, 0x1p-126f},
+      {"0.0000000000000000000000000000000000000117549435082228750796873653722224567781866555677"
+       "20875215087517062784172594547271728515625",
+       false, 0x1p-126f},
+  };
+  for (const auto& c : cases) {
+    const NumberReading reading = ReadPlainNumber(c.text, false);
+    ASSERT_FALSE(reading.problem) << c.text;
+    EXPECT_EQ(reading.exact, c.exact) << c.text;
+    EXPECT_EQ(reading.value, c.stored) << c.text;
+  }
+  // Amounts the same way, through their grouping and symbols.
+  EXPECT_TRUE(ReadAmount("$1,234.50", false).exact);
+  EXPECT_FALSE(ReadAmount("$1,000,000.01", false).exact);
+  EXPECT_TRUE(ReadAmount("1.234,50", true).exact);
 }
 
 TEST(ReadAmount, SymbolsAndThousandsSeparators) {

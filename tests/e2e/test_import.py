@@ -27,7 +27,7 @@ RECORDS = (entry_record(45678, "1/5/91", "Oil change", "Smith Motors", "Springfi
                         "A123", "Receipt", "77", "Invoice")
            + entry_record(46000.5, "2/20/91", 'Tyres, "all four"', "Pneus Plus", "Caf\u00e9 Nord",
                           310))
-SEVEN = b"".join(entry_record(1000 * n, "1/%d/90" % n, "Service %d" % n) for n in range(1, 8))
+SEVEN = b"".join(entry_record(40000 + 800 * n, "1/%d/90" % n, "Service %d" % n) for n in range(1, 8))
 BLANK = entry_record()  # what the entry form stores for empty answers
 
 
@@ -120,7 +120,7 @@ class Problems(ImportCase):
         ("a number too large", "csv", HEADER + "1,1e39,,,,,0,,,,\n",
          ['FILE:2: Mileage: "1e39" is too large to store'], 1),
         ("a date that does not read", "lubelogger",
-         "Date,Odometer,Cost\n2/30/2026,1,1\n1/5/2026,1,1\nsoon,1,1\n",
+         "Date,Odometer,Cost\n2/30/2026,1,1\n1/5/2026,50000,1\nsoon,1,1\n",
          ['FILE:2: Date: "2/30/2026" is not a date (YYYY-MM-DD or month/day/year)',
           'FILE:4: Date: "soon" is not a date (YYYY-MM-DD or month/day/year)'], 2),
         ("a text longer than its field", "csv",
@@ -191,8 +191,10 @@ class Problems(ImportCase):
         self.escort()
         path = self.write("two.csv", HEADER + ROWS)
         before = self.tree()
-        usage = ("Usage: odovant [-C DIR] import VEHICLE [--format csv|lubelogger] [--dry-run] "
-                 "[--cut] [--allow-duplicates] [--delimiter CHAR] [--date-order mdy|dmy|ymd] "
+        usage = ("Usage: odovant [-C DIR] import VEHICLE "
+                 "[--format csv|lubelogger|fuelly|drivvo|fuelio|acar|may|auto] [--vehicle NAME] "
+                 "[--dry-run] [--new] [--cut] [--round] [--strict] [--max-gap MILES] "
+                 "[--allow-duplicates] [--delimiter CHAR] [--date-order mdy|dmy|ymd] "
                  "[--decimal-comma] FILE|-")
         cases = [
             ([], "missing VEHICLE and FILE ('-' reads standard input)"),
@@ -200,8 +202,13 @@ class Problems(ImportCase):
             (["6", path], "VEHICLE must be one of 1 to 5, not '6'"),
             (["1", path, "extra"], "unexpected argument 'extra'"),
             (["1", "--format", "json", path],
-             "--format must be one of csv, lubelogger, not 'json'"),
-            (["1", "--date-order", "dmy", path], "--date-order goes with --format lubelogger only"),
+             "--format must be one of csv, lubelogger, fuelly, drivvo, fuelio, acar, may, auto, "
+             "not 'json'"),
+            (["1", "--date-order", "dmy", path], "--date-order goes with the apps' formats, not csv"),
+            (["1", "--vehicle", "Civic", path], "--vehicle goes with the apps' formats, not csv"),
+            (["1", "--new", "--allow-duplicates", path],
+             "--new and --allow-duplicates do not go together"),
+            (["1", "--max-gap", "0", path], "--max-gap must be a number of miles above 0, not '0'"),
             (["1", "-f", "lubelogger", "--date-order", "dym", path],
              "--date-order must be one of mdy, dmy, ymd, not 'dym'"),
             (["1", "--delimiter", "ab", path],
@@ -236,7 +243,7 @@ class Duplicates(ImportCase):
             "%s:2: the same as record 1 of %s" % (path, label),
             "%s:3: the same as record 2 of %s" % (path, label),
             "odovant import: nothing imported: 2 rows are already in the log "
-            "(--allow-duplicates adds them all the same)"])
+            "(--new adds the others, --allow-duplicates adds them all the same)"])
         self.assertUnchanged(before)
         self.assertEqual(self.run_odovant("import", "1", "--allow-duplicates", path),
                          (0, "2 records added to %s as records 3 to 4\n" % label, ""))
@@ -252,7 +259,8 @@ class Duplicates(ImportCase):
         self.assertEqual((status, out), (1, ""))
         lines = err.splitlines()
         self.assertEqual(lines[-1], "odovant import: nothing imported: 20000 rows are already in "
-                                    "the log (--allow-duplicates adds them all the same)")
+                                    "the log (--new adds the others, --allow-duplicates adds them all "
+                                    "the same)")
         self.assertEqual(lines[:-1], ["%s:%d: the same as record %d of vehicle 1 (Ford Escort)"
                                       % (path, n + 1, n) for n in range(1, 20001)])
         self.assertUnchanged(before)
@@ -269,7 +277,8 @@ class Duplicates(ImportCase):
             "%s:3: the same as record 2 of vehicle 1 (Ford Escort)" % path]))
         self.assertEqual(err.splitlines()[-1],
                          "odovant import: nothing imported: 1 problem in %s; 2 rows are already "
-                         "in the log (--allow-duplicates adds them all the same)" % path)
+                         "in the log (--new adds the others, --allow-duplicates adds them all the "
+                         "same)" % path)
         self.assertUnchanged(before)
 
 
@@ -294,7 +303,9 @@ class Appending(ImportCase):
     def test_the_count_is_taken_again_just_before_the_append(self):
         self.escort()
         environment = {k: v for k, v in os.environ.items() if k != "ODOVANT_DIR"}
-        process = subprocess.Popen([PROGRAM, "import", "1", "-"], cwd=self.directory,
+        # (The rows rise far above the log's mileages: --max-gap lets them.)
+        process = subprocess.Popen([PROGRAM, "import", "1", "--max-gap", "100000", "-"],
+                                   cwd=self.directory,
                                    env=environment, stdin=subprocess.PIPE,
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         process.stdin.write((HEADER + ROWS).encode())
@@ -309,7 +320,8 @@ class Appending(ImportCase):
         self.assertEqual(self.data()[log_name(1)], SEVEN + BLANK + RECORDS)
 
     def test_a_failed_append_leaves_the_log_as_it_was(self):
-        many = "".join("%d,%d,1/1/91,Service %d,,,1,,,,\n" % (n, n, n) for n in range(1, 2001))
+        many = "".join("%d,%d,1/1/91,Service %d,,,1,,,,\n" % (n, 45600 + n, n)
+                       for n in range(1, 2001))
         path = self.write("many.csv", HEADER + many)
         # The limit on a file's size holds for the records waiting in a
         # temporary file too (288,000 bytes): the logs are longer than that.
@@ -385,8 +397,16 @@ class RoundTrips(ImportCase):
         status, exported, err = self.run_odovant("export", "1")
         self.assertEqual((status, err), (0, ""))
         path = self.write("out.csv", exported)
-        self.assertEqual(self.run_odovant("import", "2", path),
-                         (0, "7 records added to vehicle 2 as records 1 to 7\n", ""))
+        # The log is an odd one, and the plausibility rules say so; they only
+        # warn.
+        self.assertEqual(self.run_odovant("import", "2", path), (
+            0, "7 records added to vehicle 2 as records 1 to 7\n",
+            "%s:5: Mileage: 0.1 is lower than 46000.5, the mileage of the row on line 3, dated "
+            "before it\n"
+            "%s:6: the same as the row on line 4\n"
+            "%s:7: the same as the row on line 4\n"
+            "odovant import: 3 rows look wrong (above): they are imported all the same "
+            "(--strict refuses them)\n" % (path, path, path)))
         back = self.data()[log_name(2)]
         back = [back[i * 144:(i + 1) * 144] for i in range(7)]
         # Every record the screens wrote whole comes back as the same bytes.
@@ -440,7 +460,7 @@ class RoundTrips(ImportCase):
         year = datetime.date.today().year
         text = ("Date,Odometer,Description,Notes,Cost,Tags,Fuel Economy,extrafield_Mechanic\r\n"
                 "1/3/%d,45678,Oil Change,\"Synthetic, 5 qt\",\"$1,234.50\",maintenance,,Bob\r\n"
-                "12/24/%d,46001,Tire Rotation,,45.00,,,\r\n" % (year, year - 1))
+                "12/24/%d,46001,Tire Rotation,,45.00,,,\r\n" % (year - 1, year - 1))
         path = self.write("service.csv", text)
         status, out, err = self.run_odovant("import", "1", "-f", "lubelogger", "--dry-run", path)
         self.assertEqual((status, err), (0, ""))
@@ -449,7 +469,7 @@ class RoundTrips(ImportCase):
             "Notes and Tags would not be kept: Odovant has no such fields (1 row has them)"])
         self.assertEqual(self.run_odovant("import", "1", "-f", "lubelogger", path)[0], 0)
         self.assertEqual(self.data()[log_name(1)],
-                         entry_record(45678, "01/03/%02d" % (year % 100), "Oil Change", "", "",
+                         entry_record(45678, "01/03/%02d" % ((year - 1) % 100), "Oil Change", "", "",
                                       1234.5)
                          + entry_record(46001, "12/24/%02d" % ((year - 1) % 100), "Tire Rotation",
                                         "", "", 45))

@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes to the import readers, with options taken from the
-// first byte. Besides not crashing, leaking or growing without bound, every
+// Feeds arbitrary bytes to the import readers of every format, with options
+// taken from the first two bytes. Besides not crashing, leaking or growing without bound, every
 // record read from Odovant's own CSV must come back as the same bytes when
 // written out as CSV and read again.
 
@@ -50,13 +50,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::uint8_t flags = data[0];
   ImportOptions options;
-  options.format = (flags & 1) ? ImportFormat::kLubeLogger : ImportFormat::kCsv;
-  options.delimiter = (flags & 2) ? ';' : ',';
-  options.decimalComma = (flags & 4) != 0;
-  options.cut = (flags & 8) != 0;
-  options.dateOrder = static_cast<odovant::DateOrder>((flags >> 4) % 3);
-  options.currentYear = 1990 + (flags >> 6) * 30;
-  const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+  // The format from the low three bits (kCsv to kAuto), the options from
+  // the others and from a second byte.
+  options.format = static_cast<ImportFormat>(flags & 7);
+  options.delimiter = (flags & 8) ? ';' : ',';
+  options.decimalComma = (flags & 16) != 0;
+  options.cut = (flags & 32) != 0;
+  options.round = (flags & 64) != 0;
+  options.currentYear = (flags & 128) ? 2020 : 1990;
+  std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+  if (!text.empty()) {
+    const auto more = static_cast<std::uint8_t>(text[0]);
+    options.dateOrder = static_cast<odovant::DateOrder>(more % 3);
+    options.dateOrderGiven = (more & 4) != 0;
+    if (more & 8) options.vehicle = "Civic";
+    text.remove_prefix(1);
+  }
 
   NullBuffer nothing;
   std::ostream messages(&nothing);
