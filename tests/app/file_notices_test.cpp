@@ -31,6 +31,10 @@ RecordBytes Concat(RecordBytes a, const RecordBytes& b) {
   return a;
 }
 
+RecordBytes Tail(const RecordBytes& bytes, std::size_t from) {
+  return RecordBytes(bytes.begin() + static_cast<long>(from), bytes.end());
+}
+
 Files StoredFiles() {
   return {{kSettingsFileName, ColorSet::Colour().Encode()},
           {kNamesFileName, Concat(VehicleName::Encode("Peugeot 205"), VehicleName::Encode("Saab"))},
@@ -49,6 +53,12 @@ Files Found() {
     if (name != kPrinterFileName) found[name] = ReadFileBytes(name);
   }
   return found;
+}
+
+std::uint32_t RecordLengthOf(const std::string& file) {
+  if (file == kNamesFileName) return VehicleName::kLength;
+  if (file == kSettingsFileName) return ColorSet::kLength;
+  return file.starts_with("Car") ? MaintenanceRecord::kLength : VehicleSheet::kLength;
 }
 
 bool SameScreen(const Screen& a, const Screen& b) {
@@ -87,10 +97,11 @@ TEST(FileNotices, ACutOffWriteIsRolledBackAndToldWithoutChangingAnyScreen) {
        Filled(304, 's'),
        {"", "6", "1", "r"},
        3},
-      // A name, seen at the return point.
+      // A name, seen at the return point: its first 10 bytes written.
       {kNamesFileName,
        kNamesFileName,
-       Concat(VehicleName::Encode("Peugeot 205"), Filled(10, 'X')),
+       Concat(Concat(VehicleName::Encode("Peugeot 205"), Filled(10, 'X')),
+              Tail(VehicleName::Encode("Saab"), 10)),
        66,
        33,
        VehicleName::Encode("Saab"),
@@ -118,8 +129,10 @@ TEST(FileNotices, ACutOffWriteIsRolledBackAndToldWithoutChangingAnyScreen) {
     Put(stored);
     WriteFileBytes(c.file, c.torn);
     WriteFileBytes(std::string(c.file) + "-journal",
-                   EncodeJournal(0, static_cast<std::uint64_t>(c.oldLength),
-                                 static_cast<std::uint64_t>(c.offset), c.saved));
+                   EncodeJournal({.recordLength = RecordLengthOf(c.file),
+                                  .oldLength = static_cast<std::uint64_t>(c.oldLength),
+                                  .offset = static_cast<std::uint64_t>(c.offset),
+                                  .saved = c.saved}));
     // One more answer: the ENTER for the notice.
     std::vector<std::string> script = c.script;
     script.insert(script.begin() + static_cast<long>(c.noticeAt), "");
