@@ -52,15 +52,14 @@ std::string Mismatch(const JournalContent& content, off_t size, std::uint32_t re
            std::to_string(recordLength);
   }
   const std::uint64_t savedEnd = content.offset + content.saved.size();
-  if (content.oldLength % recordLength != 0 && content.oldLength != savedEnd) {
-    return "its old length is not whole records";
-  }
   if (content.oldLength > static_cast<std::uint64_t>(size)) {
     return "its old length is past the file's end";
   }
-  if (content.offset % recordLength != 0 || savedEnd > content.oldLength) {
-    return "saved bytes past its old length";
+  if (content.oldLength % recordLength != 0 && content.oldLength != savedEnd) {
+    return "its old length is not whole records";
   }
+  if (content.offset % recordLength != 0) return "its saved bytes start inside a record";
+  if (savedEnd > content.oldLength) return "saved bytes past its old length";
   return "";
 }
 

@@ -6,13 +6,19 @@ The journal of a data file is the file's name with "-journal" appended,
 beside it (integers little-endian):
 
     0    16 bytes  "Odovant journal\\n"
-    16   4         format version, 1
+    16   4         format version: 2 while it guards a write, 0 once the
+                   write is done (1: the same without the write id, left by
+                   an older program)
     20   4         the record length of the file
     24   8         the file's length before the write
     32   8         the offset of the saved bytes
     40   8         n, the number of saved bytes
-    48   n         the saved bytes
-    48+n 8         FNV-1a (64 bits) of everything before it
+    48   8         the write's id (not in version 1)
+    56   n         the saved bytes
+    56+n 8         FNV-1a (64 bits) of everything before it
+Bytes after the check are left from a longer journal written before and are
+not part of it. A run keeps an idle journal beside a vehicle's file while it
+has the vehicle open.
 """
 
 import os
@@ -35,31 +41,44 @@ def fnv1a(data):
     return value
 
 
-def encode_journal(record_length, old_length, offset, saved):
-    body = MAGIC + struct.pack("<IIQQQ", 1, record_length, old_length, offset, len(saved)) + saved
+def encode_journal(record_length, old_length, offset, saved, version=2, write_id=7):
+    head = MAGIC + struct.pack("<IIQQQ", version, record_length, old_length, offset, len(saved))
+    if version != 1:
+        head += struct.pack("<Q", write_id)
+    body = head + saved
     return body + struct.pack("<Q", fnv1a(body))
 
 
 def decode_journal(data):
-    """(old length, offset, saved bytes) of a whole journal; None for one
-    cut short or damaged, which rolls nothing back."""
+    """(old length, offset, saved bytes) of a whole journal that guards a
+    write; None for one cut short, damaged or idle, which rolls nothing
+    back."""
     if len(data) < 56 or not data.startswith(MAGIC):
         return None
     version, _, old_length, offset, count = struct.unpack("<IIQQQ", data[16:48])
-    if version != 1 or count != len(data) - 56:
+    header = {1: 48, 2: 56}.get(version)
+    if header is None or header + count + 8 > len(data):
         return None
-    if struct.unpack("<Q", data[-8:])[0] != fnv1a(data[:-8]):
+    end = header + count
+    if struct.unpack("<Q", data[end:end + 8])[0] != fnv1a(data[:end]):
         return None
-    return old_length, offset, data[48:-8]
+    return old_length, offset, data[header:end]
+
+
+def is_idle(data):
+    return data.startswith(MAGIC) and data[16:20] == b"\0\0\0\0"
 
 
 def journals(directory):
-    """The journals in a directory: data file name -> journal bytes."""
+    """The journals in a directory that guard something (idle ones left
+    out): data file name -> journal bytes."""
     found = {}
     for name in os.listdir(directory):
         if name.endswith(JOURNAL_SUFFIX):
             with open(os.path.join(directory, name), "rb") as handle:
-                found[name[:-len(JOURNAL_SUFFIX)]] = handle.read()
+                data = handle.read()
+            if not is_idle(data):
+                found[name[:-len(JOURNAL_SUFFIX)]] = data
     return found
 
 
