@@ -21,14 +21,15 @@ extern "C" {
 static int traceFd = -2;
 static char watched[1024]; /* descriptor -> 1 when it is a file of the directory */
 
-#define REAL(name, type) \
-  static type real_##name = nullptr; \
-  if (!real_##name) real_##name = reinterpret_cast<type>(dlsym(RTLD_NEXT, #name))
+#define REAL(name)                                   \
+  static decltype(&::name) real_##name = nullptr;    \
+  if (!real_##name)                                  \
+  real_##name = reinterpret_cast<decltype(&::name)>(dlsym(RTLD_NEXT, #name))
 
 static int Trace(void) {
   if (traceFd == -2) {
     const char* path = getenv("ODOVANT_FS_TRACE");
-    REAL(open, int (*)(const char*, int, ...));
+    REAL(open);
     traceFd = path ? real_open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644) : -1;
   }
   return traceFd;
@@ -40,7 +41,7 @@ static void Line(const char* format, ...) {
   va_start(args, format);
   const int n = vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
-  REAL(write, ssize_t (*)(int, const void*, size_t));
+  REAL(write);
   if (n > 0) real_write(Trace(), buffer, (size_t)n);
 }
 
@@ -48,7 +49,7 @@ static void Bytes(const void* data, size_t size) {
   static const char digits[] = "0123456789abcdef";
   char chunk[4096];
   size_t used = 0;
-  REAL(write, ssize_t (*)(int, const void*, size_t));
+  REAL(write);
   for (size_t i = 0; i < size; ++i) {
     const unsigned char byte = (static_cast<const unsigned char*>(data))[i];
     chunk[used++] = digits[byte >> 4];
@@ -84,7 +85,7 @@ static int OpenWith(int (*real)(const char*, int, ...), const char* path, int fl
 }
 
 int open(const char* path, int flags, ...) {
-  REAL(open, int (*)(const char*, int, ...));
+  REAL(open);
   va_list args;
   va_start(args, flags);
   const int fd = OpenWith(real_open, path, flags, args);
@@ -93,7 +94,7 @@ int open(const char* path, int flags, ...) {
 }
 
 int open64(const char* path, int flags, ...) {
-  REAL(open64, int (*)(const char*, int, ...));
+  REAL(open64);
   va_list args;
   va_start(args, flags);
   const int fd = OpenWith(real_open64, path, flags, args);
@@ -102,7 +103,7 @@ int open64(const char* path, int flags, ...) {
 }
 
 int close(int fd) {
-  REAL(close, int (*)(int));
+  REAL(close);
   if (Watched(fd)) {
     Line("close %d\n", fd);
     watched[fd] = 0;
@@ -117,7 +118,7 @@ static void Wrote(int fd, const void* data, ssize_t n, off_t offset) {
 }
 
 ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
-  REAL(pwrite, ssize_t (*)(int, const void*, size_t, off_t));
+  REAL(pwrite);
   const ssize_t n = real_pwrite(fd, data, size, offset);
   const int error = errno;
   Wrote(fd, data, n, offset);
@@ -130,7 +131,7 @@ ssize_t pwrite64(int fd, const void* data, size_t size, off_t offset) {
 }
 
 ssize_t write(int fd, const void* data, size_t size) {
-  REAL(write, ssize_t (*)(int, const void*, size_t));
+  REAL(write);
   off_t at = -1;
   if (Watched(fd)) {
     at = lseek(fd, 0, SEEK_CUR);
@@ -148,7 +149,7 @@ ssize_t write(int fd, const void* data, size_t size) {
 }
 
 int ftruncate(int fd, off_t length) {
-  REAL(ftruncate, int (*)(int, off_t));
+  REAL(ftruncate);
   const int result = real_ftruncate(fd, length);
   if (result == 0 && Watched(fd)) Line("truncate %d %lld\n", fd, (long long)length);
   return result;
@@ -159,28 +160,28 @@ int ftruncate64(int fd, off_t length) {
 }
 
 int fsync(int fd) {
-  REAL(fsync, int (*)(int));
+  REAL(fsync);
   const int result = real_fsync(fd);
   if (result == 0 && Watched(fd)) Line("sync %d\n", fd);
   return result;
 }
 
 int fdatasync(int fd) {
-  REAL(fdatasync, int (*)(int));
+  REAL(fdatasync);
   const int result = real_fdatasync(fd);
   if (result == 0 && Watched(fd)) Line("sync %d\n", fd);
   return result;
 }
 
 int unlink(const char* path) {
-  REAL(unlink, int (*)(const char*));
+  REAL(unlink);
   const int result = real_unlink(path);
   if (result == 0 && path[0] != '/' && Trace() >= 0) Line("unlink %s\n", path);
   return result;
 }
 
 int rename(const char* from, const char* to) {
-  REAL(rename, int (*)(const char*, const char*));
+  REAL(rename);
   const int result = real_rename(from, to);
   if (result == 0 && from[0] != '/' && Trace() >= 0) Line("rename %s %s\n", from, to);
   return result;
