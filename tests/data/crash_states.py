@@ -222,26 +222,48 @@ def guarding(data):
     return harness.decode_journal(data) is not None
 
 
+def stored(data):
+    """An empty file and no file read alike: nothing stored."""
+    return data or None
+
+
 def clean_moments(model, trace, before_files):
-    """Per data file, every content it has between writes in the
-    uninterrupted run (None: absent), and the files at the end."""
-    seen = {}
+    """Per data file, its content at every moment of the uninterrupted run
+    when no journal guards a write to it: a list of (moment, content), the
+    moment being the number of operations done. And the files at the end."""
     states = [dict(before_files)]
     for op in trace.ops:
         model.step(op)
         states.append(model.state_now())
     data_names = {n for state in states for n in state if not n.endswith(harness.JOURNAL_SUFFIX)}
-
-    def note(state):
+    moments = {name: [] for name in data_names}
+    for moment, state in enumerate(states):
         for name in data_names:
             journal = state.get(name + harness.JOURNAL_SUFFIX)
-            if journal is not None and guarding(journal):
-                continue
-            seen.setdefault(name, set()).add(state.get(name))
+            if journal is None or not guarding(journal):
+                moments[name].append((moment, stored(state.get(name))))
+    return moments, states[-1]
 
-    for state in states:
-        note(state)
-    return seen, states[-1]
+
+def quiet(op):
+    """An operation that changes nothing on the disk and says nothing of the
+    run's progress: opening the directory to sync it, closing a file."""
+    return op[0] == "close" or (op[0] == "open" and op[3])
+
+
+def allowed(moments, trace, point):
+    """What a file may hold after a crash once `point` operations are done.
+    A write may have been reported done once the run went on to another
+    operation after the moment its journal stopped guarding it: from then on
+    it must stay, so the file holds the content of the last moment between
+    writes before that operation, or a later one."""
+    before = [i for i in range(1, point) if not quiet(trace.ops[i - 1])]
+    reported = before[-1] if before else 0
+    allowed_now = {}
+    for name, clean in moments.items():
+        last = max([m for m, _ in clean if m <= reported], default=0)
+        allowed_now[name] = {content for m, content in clean if m >= last}
+    return allowed_now
 
 
 def materialize(directory, state):
@@ -303,12 +325,11 @@ def check_state(program, work, state, kind, moments, final, colours, printout):
                 length = files.SHEET_LENGTH
             if length and len(data) % length:
                 problems.append("%s holds %d bytes, not whole records" % (name, len(data)))
-            if name in moments and data not in moments[name]:
+            if name in moments and stored(data) not in moments[name]:
                 problems.append("%s holds neither its old nor its new bytes (%d bytes)"
                                 % (name, len(data)))
         for name, contents in moments.items():
-            if name not in after and None not in contents and not name.endswith(
-                    harness.JOURNAL_SUFFIX) and name != files.PRINTER:
+            if name not in after and None not in contents and name != files.PRINTER:
                 problems.append("%s is missing" % name)
         recover(program, directory, colours)
         if read_all(directory) != after:
@@ -351,18 +372,22 @@ def run_kind(program, shim, work, kind, rng):
     problems = []
     colours = kind.name == "colours"
     printout = kind.name == "printout"
-    points = [None] + trace.ops
-    for op in points:
-        if op is not None:
-            model.step(op)
+    for point in range(len(trace.ops) + 1):
+        if point > 0:
+            model.step(trace.ops[point - 1])
+            if quiet(trace.ops[point - 1]):
+                continue  # the same states as before it
+        may_hold = allowed(moments, trace, point)
         for state in model.crash_states(rng):
             tally["states"] += 1
-            key = hashlib.sha256(repr(sorted(state.items())).encode()).digest()
+            key = hashlib.sha256(repr((sorted(state.items()), sorted(
+                (n, sorted(v, key=lambda c: c or b"")) for n, v in may_hold.items())))
+                .encode()).digest()
             if key in seen:
                 continue
             seen.add(key)
             tally["distinct"] += 1
-            found, rolled = check_state(program, work, state, kind, moments, final, colours,
+            found, rolled = check_state(program, work, state, kind, may_hold, final, colours,
                                         printout)
             tally["rolled back"] += rolled
             if found:
