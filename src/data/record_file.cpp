@@ -259,6 +259,9 @@ bool RecordFile::OpenFile(const std::string& name, std::size_t recordLength, Loc
     const bool readOnly = opened->readOnly;
     const struct stat& info = opened->info;
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // A journal left beside a file that was removed (or never made durable)
+    // must never touch the new file of that name.
+    if (opened->created) ::unlink(JournalName(path).c_str());
 
     if (locking == Locking::kWhileOpen) {
       if (LockWhole(fd) == LockResult::kHeldElsewhere) {
