@@ -65,6 +65,23 @@ std::string Mismatch(const JournalContent& content, off_t size, std::uint32_t re
 
 }  // namespace
 
+std::uint64_t JournalCheckOf(const std::uint8_t* data, std::size_t size) {
+  return Fnv1a(data, size);
+}
+
+bool WriteIsComplete(int dataFd, off_t size, const JournalContent& content) {
+  if (content.newLength == 0 || static_cast<std::uint64_t>(size) != content.newLength) {
+    return false;
+  }
+  if (content.checkSize > static_cast<std::uint64_t>(size) ||
+      content.offset > static_cast<std::uint64_t>(size) - content.checkSize) {
+    return false;
+  }
+  std::vector<std::uint8_t> now(static_cast<std::size_t>(content.checkSize));
+  if (ReadWhole(dataFd, now.data(), now.size(), static_cast<off_t>(content.offset))) return false;
+  return Fnv1a(now.data(), now.size()) == content.newCheck;
+}
+
 std::string JournalName(const std::string& path) {
   return path + "-journal";
 }
@@ -85,7 +102,12 @@ std::vector<std::uint8_t> EncodeJournal(const JournalContent& content) {
   PutLittle(out, content.oldLength, 8);
   PutLittle(out, content.offset, 8);
   PutLittle(out, content.saved.size(), 8);
-  if (content.version != kVersionV1) PutLittle(out, content.writeId, 8);
+  if (content.version != kVersionV1) {
+    PutLittle(out, content.writeId, 8);
+    PutLittle(out, content.newLength, 8);
+    PutLittle(out, content.checkSize, 8);
+    PutLittle(out, content.newCheck, 8);
+  }
   out.insert(out.end(), content.saved.begin(), content.saved.end());
   PutLittle(out, Fnv1a(out.data(), out.size()), 8);
   return out;
@@ -109,7 +131,12 @@ JournalBytes DecodeJournal(const std::vector<std::uint8_t>& bytes, JournalConten
   out.recordLength = static_cast<std::uint32_t>(GetLittle(bytes.data() + kRecordLengthOffset, 4));
   out.oldLength = GetLittle(bytes.data() + kOldLengthOffset, 8);
   out.offset = GetLittle(bytes.data() + kSavedOffsetOffset, 8);
-  out.writeId = version == kVersionV1 ? 0 : GetLittle(bytes.data() + kWriteIdOffset, 8);
+  if (version != kVersionV1) {
+    out.writeId = GetLittle(bytes.data() + kWriteIdOffset, 8);
+    out.newLength = GetLittle(bytes.data() + kNewLengthOffset, 8);
+    out.checkSize = GetLittle(bytes.data() + kCheckSizeOffset, 8);
+    out.newCheck = GetLittle(bytes.data() + kNewCheckOffset, 8);
+  }
   const auto limit = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
   if (out.oldLength > limit || out.offset > limit - n) return JournalBytes::kCutShort;
   out.saved.assign(bytes.begin() + static_cast<long>(header),
@@ -246,10 +273,15 @@ Errno JournalFile::Guard(const JournalContent& content, const std::string& name,
   const std::vector<std::uint8_t> bytes = EncodeJournal(content);
   if (const Errno error = WriteWhole(fd_, bytes.data(), bytes.size(), 0)) {
     why = std::string("Cannot write \"") + path_ + "\": " + std::strerror(error.value);
-    // What was written may be a piece of a journal: it must never guard.
-    if (created) ::unlink(path_.c_str());
+    // What was written may be a piece of a journal, and a kept one may still
+    // describe an earlier write: it must never guard the unguarded write.
     ::close(fd_);
     fd_ = -1;
+    if (created) {
+      ::unlink(path_.c_str());
+    } else {
+      (void)RemoveJournal(path_);
+    }
     return error;
   }
   // The journal, and its name when it is new, must both be on the disk
@@ -272,15 +304,16 @@ Errno JournalFile::Guard(const JournalContent& content, const std::string& name,
   return {};
 }
 
-Errno JournalFile::Done() {
+Errno JournalFile::Done(bool sync) {
   if (!guarding_) return {};
   if (keep_ && fd_ >= 0) {
     std::uint8_t idle[4] = {};
     static_assert(kVersionIdle == 0);
     Errno error = WriteWhole(fd_, idle, sizeof idle, kVersionOffset);
-    if (!error) error = SyncData(fd_);
+    if (!error && sync) error = SyncData(fd_);
     if (!error) {
       guarding_ = false;
+      idleSynced_ = sync;
       return {};
     }
   }
@@ -294,6 +327,13 @@ Errno JournalFile::Done() {
 void JournalFile::Release() {
   if (fd_ < 0) return;
   if (!guarding_) {
+    // Idle on the disk before it goes: a journal whose removal a power cut
+    // takes back must guard nothing, whatever is written to the file later.
+    if (!idleSynced_ && SyncData(fd_)) {
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
     // Only the journal this file holds: another run may have made a new
     // file of the name (after a deletion) with a journal of its own.
     struct stat mine {};

@@ -25,19 +25,23 @@ std::string JournalName(const std::string& path);
 // The journal's layout, every offset named once (integers little-endian).
 namespace journal_format {
 inline constexpr char kMagic[] = "Odovant journal\n";
-inline constexpr std::size_t kMagicSize = sizeof(kMagic) - 1;     // 16
-inline constexpr std::size_t kVersionOffset = kMagicSize;         // 16, 4 bytes
-inline constexpr std::size_t kRecordLengthOffset = 20;            // 4 bytes
-inline constexpr std::size_t kOldLengthOffset = 24;               // 8 bytes
-inline constexpr std::size_t kSavedOffsetOffset = 32;             // 8 bytes
-inline constexpr std::size_t kSavedSizeOffset = 40;               // 8 bytes, n
-inline constexpr std::size_t kWriteIdOffset = 48;                 // 8 bytes (version 2)
-inline constexpr std::size_t kHeaderSize = 16 + 4 + 4 + 8 + 8 + 8 + 8;  // 56; saved bytes follow
-inline constexpr std::size_t kHeaderSizeV1 = 16 + 4 + 4 + 8 + 8 + 8;    // 48, no write id
+inline constexpr std::size_t kMagicSize = sizeof(kMagic) - 1;  // 16
+inline constexpr std::size_t kVersionOffset = kMagicSize;      // 16, 4 bytes
+inline constexpr std::size_t kRecordLengthOffset = 20;         // 4 bytes
+inline constexpr std::size_t kOldLengthOffset = 24;            // 8 bytes
+inline constexpr std::size_t kSavedOffsetOffset = 32;          // 8 bytes
+inline constexpr std::size_t kSavedSizeOffset = 40;            // 8 bytes, n
+// Version 2 only:
+inline constexpr std::size_t kWriteIdOffset = 48;     // 8 bytes
+inline constexpr std::size_t kNewLengthOffset = 56;   // 8 bytes, 0: not known
+inline constexpr std::size_t kCheckSizeOffset = 64;   // 8 bytes
+inline constexpr std::size_t kNewCheckOffset = 72;    // 8 bytes
+inline constexpr std::size_t kHeaderSizeV1 = 16 + 4 + 4 + 8 + 8 + 8;    // 48
+inline constexpr std::size_t kHeaderSize = kHeaderSizeV1 + 8 + 8 + 8 + 8;  // 80; saved bytes follow
 inline constexpr std::size_t kCheckSize = 8;  // FNV-1a 64 of all before it, after the saved bytes
-// Version 2 guards a write; version 1 is the same without the write id (left
-// by an older program, rolled back all the same); version 0 guards nothing:
-// the write it guarded is done.
+// Version 2 guards a write; version 1 is the same without the write id and
+// the new state (left by an older program, rolled back all the same);
+// version 0 guards nothing: the write it guarded is done.
 inline constexpr std::uint32_t kVersionIdle = 0;
 inline constexpr std::uint32_t kVersionV1 = 1;
 inline constexpr std::uint32_t kVersion = 2;
@@ -49,7 +53,8 @@ static_assert(kOldLengthOffset == kRecordLengthOffset + 4);
 static_assert(kSavedOffsetOffset == kOldLengthOffset + 8);
 static_assert(kSavedSizeOffset == kSavedOffsetOffset + 8);
 static_assert(kWriteIdOffset == kSavedSizeOffset + 8 && kHeaderSizeV1 == kWriteIdOffset);
-static_assert(kHeaderSize == kWriteIdOffset + 8);
+static_assert(kNewLengthOffset == kWriteIdOffset + 8 && kCheckSizeOffset == kNewLengthOffset + 8);
+static_assert(kNewCheckOffset == kCheckSizeOffset + 8 && kHeaderSize == kNewCheckOffset + 8);
 }  // namespace journal_format
 
 // What a journal says: the file's state before the write it guards.
@@ -59,8 +64,22 @@ struct JournalContent {
   std::uint64_t oldLength = 0;
   std::uint64_t offset = 0;  // where the saved bytes lay
   std::uint64_t writeId = 0;
+  // The state the write leaves, when known before it (a single write; not
+  // an import's group): the file's new length and FNV-1a of its new bytes
+  // from `offset` over `checkSize` bytes. A journal whose write is found
+  // complete is not rolled back: the write stands, so its journal needs no
+  // sync of its own to stop guarding it.
+  std::uint64_t newLength = 0;
+  std::uint64_t checkSize = 0;
+  std::uint64_t newCheck = 0;
   std::vector<std::uint8_t> saved;
 };
+
+std::uint64_t JournalCheckOf(const std::uint8_t* data, std::size_t size);
+
+// Whether the file open as dataFd (of `size` bytes) holds the state the
+// journal's write leaves: then the write finished and must stand.
+bool WriteIsComplete(int dataFd, off_t size, const JournalContent& content);
 
 std::vector<std::uint8_t> EncodeJournal(const JournalContent& content);
 
@@ -135,12 +154,15 @@ class JournalFile {
   // journal cannot be made durable (the disk fails), or when something not
   // ours is in its place.
   Errno Guard(const JournalContent& content, const std::string& name, std::string& why);
-  // The write is durable (or undone durably): the journal stops guarding it,
-  // durably, before the write is reported done.
-  Errno Done();
-  // At the close of the data file: an idle kept journal is removed (no sync
-  // needed: an idle journal that comes back after a power cut undoes
-  // nothing). A guarding one stays for the next opening.
+  // The write is durable (or undone durably): the journal stops guarding it
+  // before the write is reported done; durably when `sync` (a journal that
+  // does not know the state its write leaves), else only on the disk's own
+  // time, since a write found complete is never rolled back.
+  Errno Done(bool sync = true);
+  // At the close of the data file: an idle kept journal is made idle on the
+  // disk and removed (no directory sync needed: an idle journal that comes
+  // back after a power cut undoes nothing). A guarding one stays for the
+  // next opening.
   void Release();
 
  private:
@@ -149,6 +171,7 @@ class JournalFile {
   mode_t mode_;
   int fd_ = -1;
   bool guarding_ = false;
+  bool idleSynced_ = true;
 };
 
 // A fresh write id for a journal.

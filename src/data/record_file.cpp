@@ -13,10 +13,15 @@
 //     bytes' place, and past the old length only where the old length undoes
 //     it.
 //  3. The data is durable (fdatasync) before its journal stops guarding it.
-//  4. The journal stops guarding (its version made 0 and synced, or the
-//     journal removed and the directory synced) before the write is
-//     reported done; a journal that cannot stop guarding makes the write be
-//     undone, so what the user is told and what the file holds agree.
+//  4. Once the write is reported done, no journal undoes it: the journal
+//     stops guarding before the report (its version made 0, or the journal
+//     removed and the directory synced), and where that idling is not yet
+//     synced the journal holds the state the write leaves (new length and a
+//     check of the new bytes), which a durable write matches, so it is kept
+//     rather than rolled back. A kept journal's idling is synced before the
+//     journal is removed at the close. A journal that cannot stop guarding
+//     makes the write be undone, so what the user is told and what the file
+//     hold agree.
 //  5. A guarding journal is applied only by a run that holds the file's
 //     lock (so no write is in progress) and only when it is this file's own
 //     (InspectJournal); it stops guarding only after the file it put back is
@@ -356,6 +361,12 @@ void RecordFile::CheckJournal() const {
     case JournalFound::Kind::kGuarding:
       break;
   }
+  if (WriteIsComplete(fd_, StatOf(fd_, name_, FileOp::kOpen).st_size, found.content)) {
+    // The write finished before the run ended: it stands, and its journal
+    // goes (a reader that cannot write leaves it).
+    if (!readOnly_) (void)RemoveJournal(journalPath);
+    return;
+  }
   if (readOnly_) {
     // A reader reads through it; a writer cannot go on from a cut-off write.
     if (locking_ == Locking::kAlongside) return;
@@ -397,6 +408,7 @@ RecordFile::View RecordFile::Committed(long long first, long long count) const {
     // A write started or ended while this looked: look again.
     if (!(before == after)) continue;
     if (before.kind != JournalFound::Kind::kGuarding) return view;
+    if (WriteIsComplete(fd_, view.length, before.content)) return view;
     // As the journal says the file was: its old length, its saved bytes.
     const JournalContent& old = before.content;
     view.length = static_cast<off_t>(old.oldLength);
@@ -600,8 +612,19 @@ void RecordFile::WriteRecords(long long number, const RecordBytes& data) {
   RecordBytes old(overwrites ? static_cast<std::size_t>(std::min(size, oldSize - offset)) : 0);
   if (overwrites) ReadAt(fd_, name_, old.data(), old.size(), offset);
 
+  // The journal knows the state this write leaves, so a power cut after the
+  // data is on the disk keeps the write even while the journal still guards.
+  JournalContent before = StateBefore(offset, offset + size, oldSize);
+  const auto from = static_cast<off_t>(before.offset);
+  const off_t checkEnd = std::max(from + static_cast<off_t>(before.saved.size()), offset + size);
+  RecordBytes after(before.saved);
+  after.resize(static_cast<std::size_t>(checkEnd - from), 0);
+  std::copy(data.begin(), data.end(), after.begin() + (offset - from));
+  before.newLength = static_cast<std::uint64_t>(std::max(oldSize, offset + size));
+  before.checkSize = after.size();
+  before.newCheck = JournalCheckOf(after.data(), after.size());
   std::string why;
-  const bool journaled = !journal_->Guard(StateBefore(offset, offset + size, oldSize), name_, why);
+  const bool journaled = !journal_->Guard(before, name_, why);
 
   std::size_t done = 0;
   Errno error = WriteFully(fd_, data.data(), data.size(), offset, done);
@@ -611,7 +634,7 @@ void RecordFile::WriteRecords(long long number, const RecordBytes& data) {
     // taken back and put nothing at risk.
     if (!journaled) NoteWithoutJournal(why);
     if (!journaled) return;
-    error = journal_->Done();
+    error = journal_->Done(false);
     if (!error) return;
     // The journal would undo this write at the next opening; undo it now,
     // so that what the user is told and what the file holds agree.

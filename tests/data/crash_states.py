@@ -218,8 +218,11 @@ class Model:
         return states
 
 
-def guarding(data):
-    return harness.decode_journal(data) is not None
+def in_progress(state, name):
+    """Whether a journal beside `name` guards a write still in progress (one
+    the next opening rolls back)."""
+    journal = state.get(name + harness.JOURNAL_SUFFIX)
+    return journal is not None and harness.rolls_back(journal, state.get(name))
 
 
 def stored(data):
@@ -239,8 +242,7 @@ def clean_moments(model, trace, before_files):
     moments = {name: [] for name in data_names}
     for moment, state in enumerate(states):
         for name in data_names:
-            journal = state.get(name + harness.JOURNAL_SUFFIX)
-            if journal is None or not guarding(journal):
+            if not in_progress(state, name):
                 moments[name].append((moment, stored(state.get(name))))
     return moments, states[-1]
 
@@ -309,13 +311,15 @@ def check_state(program, work, state, kind, moments, final, colours, printout):
                 if name != files.PRINTER and kind.before.get(name) != data:
                     problems.append("%s changed by a printout" % name)
             return problems, rolled
-        rolled = sum(1 for n, v in state.items() if n.endswith(harness.JOURNAL_SUFFIX)
-                     and guarding(v) and n[:-len(harness.JOURNAL_SUFFIX)] in state)
+        rolled = sum(1 for n in state if n.endswith(harness.JOURNAL_SUFFIX)
+                     and n[:-len(harness.JOURNAL_SUFFIX)] in state
+                     and in_progress(state, n[:-len(harness.JOURNAL_SUFFIX)]))
         recover(program, directory, colours)
         after = read_all(directory)
         for name, data in after.items():
             if name.endswith(harness.JOURNAL_SUFFIX):
-                if guarding(data) and name[:-len(harness.JOURNAL_SUFFIX)] in after:
+                if name[:-len(harness.JOURNAL_SUFFIX)] in after and in_progress(
+                        after, name[:-len(harness.JOURNAL_SUFFIX)]):
                     problems.append("a journal that guards a write left beside its file: " + name)
                 continue
             if name == files.PRINTER:

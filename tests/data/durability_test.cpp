@@ -117,6 +117,34 @@ TEST(Journal, WritesCutOffByACrashAreRolledBackAtTheNextOpening) {
   }
 }
 
+TEST(Journal, AWriteThatFinishedStandsThoughItsJournalStillGuards) {
+  // A power cut after the record reached the disk but before the journal's
+  // idling did: the journal knows the state its write leaves, the file
+  // holds it, and the write stands. One byte short of it, it is rolled back.
+  for (const bool finished : {true, false}) {
+    SCOPED_TRACE(finished ? "finished" : "cut one byte short");
+    TempDir dir;
+    TakeFileNotes();
+    RecordBytes after = NumberedRecords(3);
+    if (!finished) after.back() ^= 0xFF;
+    WriteFileBytes("Car1File.001", after);
+    const RecordBytes record(kLog, 3);
+    WriteFileBytes("Car1File.001-journal",
+                   EncodeJournal({.recordLength = kLog,
+                                  .oldLength = 2 * kLog,
+                                  .offset = 2 * kLog,
+                                  .newLength = 3 * kLog,
+                                  .checkSize = kLog,
+                                  .newCheck = JournalCheckOf(record.data(), record.size()),
+                                  .saved = {}}));
+    RecordFile log;
+    log.Open("Car1File.001", kLog, Locking::kWhileOpen);
+    EXPECT_EQ(ReadFileBytes("Car1File.001"), finished ? NumberedRecords(3) : NumberedRecords(2));
+    EXPECT_FALSE(std::filesystem::exists("Car1File.001-journal"));
+    EXPECT_EQ(TakeFileNotes().size(), finished ? 0u : 1u);
+  }
+}
+
 TEST(Journal, AJournalCutShortIsRemovedAndTheFileLeftAlone) {
   // Such a journal was being written when the run ended: the file itself
   // had not been touched yet.
