@@ -130,8 +130,7 @@ std::string DirectoryPart(const std::string& path) {
   return path.substr(0, slash + 1);
 }
 
-[[noreturn]] void RefuseNotRegular(const std::string& name, const FileOpening& how,
-                                   mode_t mode) {
+[[noreturn]] void RefuseNotRegular(const std::string& name, const FileOpening& how, mode_t mode) {
   if (S_ISDIR(mode)) throw FileError(name, how.op, EISDIR);
   throw FileError(name, how.op, NotRegularReason(mode));
 }
@@ -149,8 +148,8 @@ std::optional<OpenedFile> OpenInDirectory(const std::string& name, const std::st
       if (errno != ENOENT) throw FileError(name, how.op, errno);
       if (!how.create) return std::nullopt;
       OpenedFile made;
-      made.fd = ::open(current.c_str(), how.flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                       how.mode);
+      made.fd =
+          ::open(current.c_str(), how.flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, how.mode);
       if (made.fd < 0) {
         if (errno == EEXIST) continue;  // made meanwhile: look at it again
         throw FileError(name, how.op, errno);

@@ -41,9 +41,9 @@ Errno SyncDirectory();
 
 // How OpenInDirectory opens a file.
 struct FileOpening {
-  int flags = 0;          // O_RDONLY, O_WRONLY or O_RDWR, and O_APPEND, O_NONBLOCK
-  bool create = false;    // a missing file is created, always O_EXCL and O_NOFOLLOW
-  mode_t mode = 0644;     // for a created file (less the umask)
+  int flags = 0;             // O_RDONLY, O_WRONLY or O_RDWR, and O_APPEND, O_NONBLOCK
+  bool create = false;       // a missing file is created, always O_EXCL and O_NOFOLLOW
+  mode_t mode = 0644;        // for a created file (less the umask)
   bool regularOnly = false;  // anything else is refused before it is opened
   // A file that cannot be opened for writing (EACCES, EROFS, EPERM) is opened
   // for reading instead.
@@ -55,7 +55,7 @@ struct OpenedFile {
   int fd = -1;
   bool readOnly = false;  // opened for reading by the fallback
   bool created = false;
-  struct stat info {};    // of the opened file
+  struct stat info {};  // of the opened file
 };
 
 // Opens `path` (named `name` in errors) without letting another user's link

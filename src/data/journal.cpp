@@ -207,8 +207,7 @@ JournalFound InspectJournal(const std::string& journalPath, const struct stat& d
 
 Errno ApplyJournal(int dataFd, const JournalContent& content) {
   const auto offset = static_cast<off_t>(content.offset);
-  if (const Errno error =
-          WriteWhole(dataFd, content.saved.data(), content.saved.size(), offset)) {
+  if (const Errno error = WriteWhole(dataFd, content.saved.data(), content.saved.size(), offset)) {
     return error;
   }
   if (const Errno error = Truncate(dataFd, static_cast<off_t>(content.oldLength))) return error;
@@ -238,8 +237,7 @@ JournalFile::~JournalFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-Errno JournalFile::Guard(const JournalContent& content, const std::string& name,
-                         std::string& why) {
+Errno JournalFile::Guard(const JournalContent& content, const std::string& name, std::string& why) {
   bool created = false;
   if (fd_ < 0) {
     // A journal kept from an earlier opening (idle, or cut short: the

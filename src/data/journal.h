@@ -32,11 +32,11 @@ inline constexpr std::size_t kOldLengthOffset = 24;            // 8 bytes
 inline constexpr std::size_t kSavedOffsetOffset = 32;          // 8 bytes
 inline constexpr std::size_t kSavedSizeOffset = 40;            // 8 bytes, n
 // Version 2 only:
-inline constexpr std::size_t kWriteIdOffset = 48;     // 8 bytes
-inline constexpr std::size_t kNewLengthOffset = 56;   // 8 bytes, 0: not known
-inline constexpr std::size_t kCheckSizeOffset = 64;   // 8 bytes
-inline constexpr std::size_t kNewCheckOffset = 72;    // 8 bytes
-inline constexpr std::size_t kHeaderSizeV1 = 16 + 4 + 4 + 8 + 8 + 8;    // 48
+inline constexpr std::size_t kWriteIdOffset = 48;                          // 8 bytes
+inline constexpr std::size_t kNewLengthOffset = 56;                        // 8 bytes, 0: not known
+inline constexpr std::size_t kCheckSizeOffset = 64;                        // 8 bytes
+inline constexpr std::size_t kNewCheckOffset = 72;                         // 8 bytes
+inline constexpr std::size_t kHeaderSizeV1 = 16 + 4 + 4 + 8 + 8 + 8;       // 48
 inline constexpr std::size_t kHeaderSize = kHeaderSizeV1 + 8 + 8 + 8 + 8;  // 80; saved bytes follow
 inline constexpr std::size_t kCheckSize = 8;  // FNV-1a 64 of all before it, after the saved bytes
 // Version 2 guards a write; version 1 is the same without the write id and
@@ -105,8 +105,8 @@ struct JournalFound {
     kForeign,   // anything else: never applied
   };
   Kind kind = Kind::kNone;
-  JournalContent content;     // kGuarding
-  std::string why;            // kForeign: why it is not this file's
+  JournalContent content;           // kGuarding
+  std::string why;                  // kForeign: why it is not this file's
   std::vector<std::uint8_t> bytes;  // what was read, to see whether it changed
   bool operator==(const JournalFound& other) const {
     return kind == other.kind && bytes == other.bytes && why == other.why;

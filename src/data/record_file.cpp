@@ -305,8 +305,9 @@ bool RecordFile::OpenFile(const std::string& name, std::size_t recordLength, Loc
       } else {
         // Another run writes it: only looked at, to say so when its journal
         // is not its own.
-        const JournalFound found = InspectJournal(JournalName(path_), StatOf(fd_, name_, FileOp::kOpen),
-                                                  static_cast<std::uint32_t>(length_));
+        const JournalFound found =
+            InspectJournal(JournalName(path_), StatOf(fd_, name_, FileOp::kOpen),
+                           static_cast<std::uint32_t>(length_));
         if (found.kind == JournalFound::Kind::kForeign) CheckJournal();
       }
     } catch (...) {
@@ -374,14 +375,14 @@ void RecordFile::CheckJournal() const {
                     "a write cut off by a crash cannot be undone: the file is read-only");
   }
   if (const Errno error = ApplyJournal(fd_, found.content)) {
-    throw FileError(name_, FileOp::kOpen,
-                    std::string("a write cut off by a crash cannot be undone: ") +
-                        std::strerror(error.value));
+    throw FileError(
+        name_, FileOp::kOpen,
+        std::string("a write cut off by a crash cannot be undone: ") + std::strerror(error.value));
   }
   if (const Errno error = RemoveJournal(journalPath)) {
-    throw FileError(name_, FileOp::kOpen,
-                    "its journal \"" + journalPath + "\" cannot be removed: " +
-                        std::strerror(error.value));
+    throw FileError(
+        name_, FileOp::kOpen,
+        "its journal \"" + journalPath + "\" cannot be removed: " + std::strerror(error.value));
   }
   PendingNotes().push_back({"An unfinished write to \"" + name_ + "\" was rolled back.", ""});
 }
@@ -402,9 +403,8 @@ RecordFile::View RecordFile::Committed(long long first, long long count) const {
           std::min<off_t>(kLargestOffset - offset, static_cast<off_t>(view.bytes.size())));
       ReadAt(fd_, name_, view.bytes.data(), reachable, offset);
     }
-    const JournalFound after =
-        InspectJournal(journalPath, StatOf(fd_, name_, FileOp::kRead),
-                       static_cast<std::uint32_t>(length_));
+    const JournalFound after = InspectJournal(journalPath, StatOf(fd_, name_, FileOp::kRead),
+                                              static_cast<std::uint32_t>(length_));
     // A write started or ended while this looked: look again.
     if (!(before == after)) continue;
     if (before.kind != JournalFound::Kind::kGuarding) return view;
@@ -510,8 +510,7 @@ RecordFile::WriteGroup::~WriteGroup() {
   // Not committed: put back what lay after the group's first place and the
   // old length. A file that cannot be put back keeps its journal, which
   // the next opening rolls back.
-  bool restored =
-      !WriteWhole(file_.fd_, group->tail.data(), group->tail.size(), group->start);
+  bool restored = !WriteWhole(file_.fd_, group->tail.data(), group->tail.size(), group->start);
   restored = !Truncate(file_.fd_, group->oldSize) && restored;
   restored = !SyncData(file_.fd_) && restored;
   if (group->journaled && restored) (void)file_.journal_->Done();
@@ -592,8 +591,7 @@ void RecordFile::WriteRecords(long long number, const RecordBytes& data) {
         group.tail.resize(static_cast<std::size_t>(oldSize - offset));
         ReadAt(fd_, name_, group.tail.data(), group.tail.size(), offset);
       }
-      group.journaled =
-          !journal_->Guard(StateBefore(offset, oldSize, oldSize), name_, group.why);
+      group.journaled = !journal_->Guard(StateBefore(offset, oldSize, oldSize), name_, group.why);
     } else if (offset < group.start) {
       // Only what lies after the first write was saved.
       throw FileError(name_, FileOp::kWrite, EINVAL);

@@ -21,10 +21,9 @@ extern "C" {
 static int traceFd = -2;
 static char watched[1024]; /* descriptor -> 1 when it is a file of the directory */
 
-#define REAL(name)                                   \
-  static decltype(&::name) real_##name = nullptr;    \
-  if (!real_##name)                                  \
-  real_##name = reinterpret_cast<decltype(&::name)>(dlsym(RTLD_NEXT, #name))
+#define REAL(name)                                \
+  static decltype(&::name) real_##name = nullptr; \
+  if (!real_##name) real_##name = reinterpret_cast<decltype(&::name)>(dlsym(RTLD_NEXT, #name))
 
 static int Trace(void) {
   if (traceFd == -2) {

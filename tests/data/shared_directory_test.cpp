@@ -155,8 +155,7 @@ TEST(ForeignJournals, NeverChangeAByteOfTheLog) {
       EXPECT_EQ(notes, std::string("\"Car1File.001-journal\" was not applied: ") + c.why +
                            ". \"Car1File.001\" is only read now. Remove the journal once it is "
                            "checked.\n");
-      EXPECT_TRUE(std::filesystem::exists(
-          std::filesystem::symlink_status("Car1File.001-journal")));
+      EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status("Car1File.001-journal")));
       if (!std::filesystem::is_directory("Car1File.001-journal")) {
         EXPECT_EQ(ReadFileBytes("Car1File.001-journal"), journalBefore);
       }
@@ -242,7 +241,8 @@ TEST_F(TwoUsers, AJournalOfAnotherUserIsNotAppliedToMyLog) {
   WriteFileBytes("Car1File.001", NumberedRecords(10));
   ASSERT_EQ(::chmod("Car1File.001", 0666), 0);
   ASSERT_EQ(AsOtherUser([] {
-              WriteFileBytes("Car1File.001-journal", Journal(kLog, kLog, 0, RecordBytes(kLog, 'B')));
+              WriteFileBytes("Car1File.001-journal",
+                             Journal(kLog, kLog, 0, RecordBytes(kLog, 'B')));
               return true;
             }),
             0);
