@@ -157,6 +157,30 @@ TEST(FileNotices, ACutOffWriteIsRolledBackAndToldWithoutChangingAnyScreen) {
   }
 }
 
+TEST(FileNotices, AJournalNotTheFilesOwnIsToldOnTwoRowsAndNeverApplied) {
+  TempDir dir;
+  const Files stored = StoredFiles();
+  Put(stored);
+  // Record length 33 beside a log of 144-byte records: it would tear it.
+  const std::vector<std::uint8_t> foreign =
+      EncodeJournal({.recordLength = 33, .oldLength = 100, .offset = 0, .saved = {}});
+  WriteFileBytes("Car1File.001-journal", foreign);
+  const ProgramRun run = RunProgram({"", "2", "1", ""});
+  const Screen* notice = run.FindSnapshot("was not applied");
+  ASSERT_NE(notice, nullptr);
+  const auto trimmed = [&](int row) {
+    std::string text = notice->RowText(row);
+    return text.erase(text.find_last_not_of(' ') + 1);
+  };
+  EXPECT_EQ(trimmed(23), "\"Car1File.001-journal\" was not applied: record length 33, not 144.");
+  EXPECT_EQ(trimmed(24),
+            "\"Car1File.001\" is only read now. Remove the journal once it is checked.");
+  Files found = Found();
+  EXPECT_EQ(found["Car1File.001-journal"], foreign);
+  found.erase("Car1File.001-journal");
+  EXPECT_EQ(found, stored) << "every byte as it was";
+}
+
 TEST(FileNotices, AVehicleInUseIsRefusedWithANoticeAndTheMenuFollows) {
   TempDir dir;
   Put(StoredFiles());
