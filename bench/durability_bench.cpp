@@ -1,6 +1,6 @@
 // What making record writes durable costs: one entry saved through the
-// journal (journal written and synced, its directory entry synced, the
-// record written and synced, the journal removed and the directory synced),
+// journal (the journal the log keeps rewritten and synced, the record
+// written and synced, the journal made idle),
 // and an import of many records in 64 KiB runs under one journal, each
 // against plain writes of the same bytes in the same run. The directory is
 // the temporary directory (TMPDIR), so TMPDIR=/dev/shm measures tmpfs,

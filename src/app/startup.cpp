@@ -44,9 +44,12 @@ Step RunStartUp(Session& s) {
   s.recovery = Recovery::kStartUp;
   bool ask = false;
   try {
+    // Read without making it: a missing file is made only once the question
+    // is answered, so input that ends at the question leaves no file.
     RecordFile settings;
-    settings.Open(kSettingsFileName, ColorSet::kLength);
-    s.colors = ColorSet::Decode(settings.Read(1));
+    if (settings.OpenIfExists(kSettingsFileName, ColorSet::kLength)) {
+      s.colors = ColorSet::Decode(settings.Read(1));
+    }
     ask = s.colors.hiliteColor == 0;
   } catch (const FileError&) {
     // Unreadable settings: ask as for a missing colour set; values not read

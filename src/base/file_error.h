@@ -38,4 +38,17 @@ class FileError : public std::runtime_error {
 
 std::string_view FileOpName(FileOp op);
 
+// The one convention for failures below FileError, in base/ and data/: an
+// operation that can fail returns an Errno, the errno value of its failure
+// or 0 when it worked, and hands what it produces back through its
+// out-parameters; the global errno is never its answer. The caller that
+// knows the file's name and what was being done turns a failure into a
+// FileError. Operations that know both themselves (an opening, a lock)
+// raise FileError directly.
+struct [[nodiscard]] Errno {
+  int value = 0;
+  // True when the operation failed.
+  explicit operator bool() const { return value != 0; }
+};
+
 }  // namespace odovant

@@ -9,8 +9,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "base/file_error.h"
+#include "base/file_name.h"
 
 namespace odovant {
 namespace {
@@ -91,21 +93,32 @@ OutputFile::OutputFile(std::string path) : name_(std::move(path)) {
   }
   struct stat info {};
   const bool exists = ::stat(name_.c_str(), &info) == 0;
-  if (exists && !S_ISREG(info.st_mode)) {
+  if (exists) {
+    // A link of another user's decides nothing (refused with the reason); a
+    // special file is written directly.
+    FileOpening how;
+    // (A FIFO is opened as before, waiting for its reader.)
+    how.flags = S_ISREG(info.st_mode) ? O_RDONLY | O_NONBLOCK : O_WRONLY;
     if (S_ISDIR(info.st_mode)) throw FileError(name_, FileOp::kOpen, EISDIR);
-    fd_ = ::open(name_.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd_ < 0) throw FileError(name_, FileOp::kOpen, errno);
-    ownsFd_ = true;
-    return;
+    const std::optional<OpenedFile> opened = OpenInDirectory(name_, name_, how);
+    if (!opened) throw FileError(name_, FileOp::kOpen, ENOENT);
+    info = opened->info;
+    if (!S_ISREG(info.st_mode)) {
+      fd_ = opened->fd;
+      ownsFd_ = true;
+      return;
+    }
+    ::close(opened->fd);
   }
   target_ = name_;
   if (exists) {
-    // Through a symbolic link: replace the file it points to.
+    // Through the user's own symbolic link: replace the file it points to.
     char resolved[PATH_MAX];
     if (::realpath(name_.c_str(), resolved) != nullptr) target_ = resolved;
   }
   std::string pattern = DirectoryOf(target_) + "/." + BaseNameOf(target_) + ".XXXXXX";
-  fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+  // Made with O_EXCL (mkostemp's own) and O_NOFOLLOW.
+  fd_ = ::mkostemp(pattern.data(), O_CLOEXEC | O_NOFOLLOW);
   if (fd_ < 0) throw FileError(name_, FileOp::kOpen, errno);
   ownsFd_ = true;
   temporary_ = pattern;

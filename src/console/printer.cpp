@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <optional>
 
 #include "base/cp437.h"
 #include "base/file_error.h"
@@ -36,23 +37,30 @@ FilePrinterSink::~FilePrinterSink() {
 
 void FilePrinterSink::Open() {
   std::string path;
+  struct stat info {};
   try {
     // Looked up and created in one step, so that two runs printing at once
-    // make one file.
+    // make one file; created with O_EXCL and O_NOFOLLOW, and through a link
+    // only when it is the user's own.
     DirectoryLock directory(name_);
     path = ResolveFileName(name_);
+    FileOpening how;
     // Non-blocking: a FIFO without a reader fails here at once (ENXIO)
     // instead of waiting in open() for a spooler that is not running.
-    fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    how.flags = O_WRONLY | O_APPEND | O_NONBLOCK;
+    how.create = true;
+    how.mode = 0644;
+    how.op = FileOp::kPrint;
+    const std::optional<OpenedFile> opened = OpenInDirectory(name_, path, how);
+    fd_ = opened->fd;
+    info = opened->info;
   } catch (const FileError& error) {
+    if (error.ErrorNumber() == ENXIO) {
+      throw FileError(name_, FileOp::kPrint, "no program is reading from it");
+    }
     throw FileError(name_, FileOp::kPrint, error.Reason());
   }
-  if (fd_ < 0) {
-    if (errno == ENXIO) throw FileError(name_, FileOp::kPrint, "no program is reading from it");
-    throw FileError(name_, FileOp::kPrint, errno);
-  }
-  struct stat info {};
-  regular_ = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+  regular_ = S_ISREG(info.st_mode);
   if (!regular_) return;
   ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   // A printout cut off by a killed run ends inside a line: end that line,

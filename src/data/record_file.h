@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,6 +13,8 @@
 namespace odovant {
 
 using RecordBytes = std::vector<std::uint8_t>;
+struct JournalContent;
+class JournalFile;
 
 // Removes a file (matched without regard to case), and any journal beside
 // it. Raises FileError when there is no such file or it cannot be removed.
@@ -27,8 +31,10 @@ enum class Locking {
   // another run has the file (a vehicle's files).
   kWhileOpen,
   // For reading alongside a run that may have the file open (a listing):
-  // no lock is held. When no run has the file at the opening, a write a
-  // crash cut off is rolled back then.
+  // no lock is held and nothing is written, except that when no run has the
+  // file at the opening, a write a crash cut off is rolled back then. Every
+  // read sees the file as it was before a write still in progress (read
+  // through its journal), never the records it is adding or changing.
   kAlongside,
 };
 
@@ -39,8 +45,9 @@ class FileInUseError : public FileError {
 };
 
 // What a run must tell its user about its files, in the order it happened:
-// a write cut off by a crash that was rolled back, or (once a run) that
-// writes go ahead without a journal. A screen shows `headline` with
+// a write cut off by a crash that was rolled back, a journal that is not the
+// file's own and was not applied (the file is then only read in this run),
+// or (once a run) that writes go ahead without a journal. A screen shows `headline` with
 // `reason` (when there is one) on the line below it; a command prints
 // OneLine() on its standard error.
 struct FileNote {
@@ -66,7 +73,9 @@ class RecordFile {
   RecordFile& operator=(RecordFile&& other) noexcept;
   ~RecordFile();
 
-  // Only a regular file is opened; anything else is refused with what it is.
+  // Only a regular file is opened; anything else is refused with what it is,
+  // as is a symbolic link of another user's. A missing file is created with
+  // O_EXCL and O_NOFOLLOW, never through a link.
   void Open(const std::string& name, std::size_t recordLength,
             Locking locking = Locking::kForEachUse);
   // As Open, but a missing file is left missing: false, and nothing is open.
@@ -74,6 +83,9 @@ class RecordFile {
                     Locking locking = Locking::kForEachUse);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
+  // Only read in this run: the file is write-protected, or a journal beside
+  // it is not its own.
+  bool ReadOnly() const { return readOnly_; }
   const std::string& Name() const { return name_; }
   std::size_t RecordLength() const { return length_; }
 
@@ -114,20 +126,28 @@ class RecordFile {
  private:
   class UseLock;
   struct GroupState;
+  struct View;
   bool OpenFile(const std::string& name, std::size_t recordLength, Locking locking, bool create);
   void RequireOpen(int op) const;
+  long long CountOf(off_t size) const;
   long long CountNow() const;
   void CheckJournal() const;
+  View Committed(long long first, long long count) const;
   void WriteRecords(long long number, const RecordBytes& data);
+  JournalContent StateBefore(off_t from, off_t to, off_t oldSize) const;
 
   int fd_ = -1;
-  bool readOnly_ = false;
+  // Mutable: a journal found not to be the file's own makes it read-only for
+  // the rest of the run, whatever operation found it.
+  mutable bool readOnly_ = false;
+  mutable std::string readOnlyWhy_;
   Locking locking_ = Locking::kForEachUse;
   std::string name_;
   // The file's name in the directory (the spelling found there).
   std::string path_;
   std::size_t length_ = 0;
   std::unique_ptr<GroupState> group_;
+  std::unique_ptr<JournalFile> journal_;
 };
 
 }  // namespace odovant

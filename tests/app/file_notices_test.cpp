@@ -31,6 +31,10 @@ RecordBytes Concat(RecordBytes a, const RecordBytes& b) {
   return a;
 }
 
+RecordBytes Tail(const RecordBytes& bytes, std::size_t from) {
+  return RecordBytes(bytes.begin() + static_cast<long>(from), bytes.end());
+}
+
 Files StoredFiles() {
   return {{kSettingsFileName, ColorSet::Colour().Encode()},
           {kNamesFileName, Concat(VehicleName::Encode("Peugeot 205"), VehicleName::Encode("Saab"))},
@@ -49,6 +53,12 @@ Files Found() {
     if (name != kPrinterFileName) found[name] = ReadFileBytes(name);
   }
   return found;
+}
+
+std::uint32_t RecordLengthOf(const std::string& file) {
+  if (file == kNamesFileName) return VehicleName::kLength;
+  if (file == kSettingsFileName) return ColorSet::kLength;
+  return file.starts_with("Car") ? MaintenanceRecord::kLength : VehicleSheet::kLength;
 }
 
 bool SameScreen(const Screen& a, const Screen& b) {
@@ -87,10 +97,11 @@ TEST(FileNotices, ACutOffWriteIsRolledBackAndToldWithoutChangingAnyScreen) {
        Filled(304, 's'),
        {"", "6", "1", "r"},
        3},
-      // A name, seen at the return point.
+      // A name, seen at the return point: its first 10 bytes written.
       {kNamesFileName,
        kNamesFileName,
-       Concat(VehicleName::Encode("Peugeot 205"), Filled(10, 'X')),
+       Concat(Concat(VehicleName::Encode("Peugeot 205"), Filled(10, 'X')),
+              Tail(VehicleName::Encode("Saab"), 10)),
        66,
        33,
        VehicleName::Encode("Saab"),
@@ -118,8 +129,10 @@ TEST(FileNotices, ACutOffWriteIsRolledBackAndToldWithoutChangingAnyScreen) {
     Put(stored);
     WriteFileBytes(c.file, c.torn);
     WriteFileBytes(std::string(c.file) + "-journal",
-                   EncodeJournal(0, static_cast<std::uint64_t>(c.oldLength),
-                                 static_cast<std::uint64_t>(c.offset), c.saved));
+                   EncodeJournal({.recordLength = RecordLengthOf(c.file),
+                                  .oldLength = static_cast<std::uint64_t>(c.oldLength),
+                                  .offset = static_cast<std::uint64_t>(c.offset),
+                                  .saved = c.saved}));
     // One more answer: the ENTER for the notice.
     std::vector<std::string> script = c.script;
     script.insert(script.begin() + static_cast<long>(c.noticeAt), "");
@@ -142,6 +155,30 @@ TEST(FileNotices, ACutOffWriteIsRolledBackAndToldWithoutChangingAnyScreen) {
                                                   << clean[i].RowText(1);
     }
   }
+}
+
+TEST(FileNotices, AJournalNotTheFilesOwnIsToldOnTwoRowsAndNeverApplied) {
+  TempDir dir;
+  const Files stored = StoredFiles();
+  Put(stored);
+  // Record length 33 beside a log of 144-byte records: it would tear it.
+  const std::vector<std::uint8_t> foreign =
+      EncodeJournal({.recordLength = 33, .oldLength = 100, .offset = 0, .saved = {}});
+  WriteFileBytes("Car1File.001-journal", foreign);
+  const ProgramRun run = RunProgram({"", "2", "1", ""});
+  const Screen* notice = run.FindSnapshot("was not applied");
+  ASSERT_NE(notice, nullptr);
+  const auto trimmed = [&](int row) {
+    std::string text = notice->RowText(row);
+    return text.erase(text.find_last_not_of(' ') + 1);
+  };
+  EXPECT_EQ(trimmed(23), "\"Car1File.001-journal\" was not applied: record length 33, not 144.");
+  EXPECT_EQ(trimmed(24),
+            "\"Car1File.001\" is only read now. Remove the journal once it is checked.");
+  Files found = Found();
+  EXPECT_EQ(found["Car1File.001-journal"], foreign);
+  found.erase("Car1File.001-journal");
+  EXPECT_EQ(found, stored) << "every byte as it was";
 }
 
 TEST(FileNotices, AVehicleInUseIsRefusedWithANoticeAndTheMenuFollows) {

@@ -35,6 +35,19 @@ TEST(StartUp, FirstStartAsksAtRow5Column25AndSavesTheAnswer) {
   EXPECT_EQ(again.Final().At(1, 1).bg, 1) << "the stored colour set is used";
 }
 
+TEST(StartUp, InputEndingAtTheColourQuestionMakesNoFile) {
+  // Nothing answered, nothing stored: not even an empty settings file.
+  TempDir dir;
+  const ProgramRun run = RunProgram({});
+  EXPECT_EQ(run.status, 0);
+  ASSERT_NE(run.FindSnapshot("Are you using a color monitor?"), nullptr);
+  EXPECT_FALSE(std::filesystem::exists("Odovant.INI"));
+  // The question is asked again at the next start, and its answer stored.
+  const ProgramRun again = RunProgram({"n"});
+  ASSERT_NE(again.FindSnapshot("Are you using a color monitor?"), nullptr);
+  EXPECT_EQ(ReadFileBytes("Odovant.INI"), kMonoBytes);
+}
+
 TEST(StartUp, AnswerListsOfTheColourQuestion) {
   struct Case {
     const char* answer;

@@ -3,6 +3,7 @@
 // regular files.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -51,14 +54,22 @@ void CrashDuringWrite(const std::string& name, long long number, std::size_t wri
   const int fd = ::open(name.c_str(), O_RDWR);
   ASSERT_GE(fd, 0);
   const off_t offset = static_cast<off_t>(number - 1) * static_cast<off_t>(kLog);
-  std::string why;
+  const off_t size = ::lseek(fd, 0, SEEK_END);
+  JournalContent content;
+  content.recordLength = kLog;
+  content.oldLength = static_cast<std::uint64_t>(size);
+  content.offset = static_cast<std::uint64_t>(std::min(offset, size));
+  const RecordBytes all = ReadFileBytes(name);
+  content.saved.assign(all.begin() + static_cast<long>(content.offset),
+                       all.begin() + static_cast<long>(std::min<off_t>(offset + kLog, size)));
   {
-    std::optional<Journal> journal = Journal::Begin(fd, name, name, kLog, offset, kLog, why);
-    ASSERT_TRUE(journal.has_value()) << why;
+    JournalFile journal(JournalName(name), true, 0644);
+    std::string why;
+    ASSERT_FALSE(journal.Guard(content, name, why)) << why;
     const RecordBytes record(written, 0xEE);
     ASSERT_EQ(::pwrite(fd, record.data(), record.size(), offset),
               static_cast<ssize_t>(record.size()));
-  }  // the journal is never finished
+  }  // the journal never stops guarding
   ::close(fd);
   ASSERT_TRUE(std::filesystem::exists(name + "-journal"));
 }
@@ -97,18 +108,48 @@ TEST(Journal, WritesCutOffByACrashAreRolledBackAtTheNextOpening) {
       EXPECT_EQ(
           Headlines(TakeFileNotes()),
           std::vector<std::string>{"An unfinished write to \"Car1File.001\" was rolled back."});
-      // And the next record lands where it should.
+      // And the next record lands where it should; the journal it keeps
+      // while the file is open goes at the close.
       EXPECT_EQ(log.Append(RecordBytes(kLog, 0x77)), c.records + 1);
+      log.Close();
       EXPECT_FALSE(std::filesystem::exists("Car1File.001-journal"));
     }
+  }
+}
+
+TEST(Journal, AWriteThatFinishedStandsThoughItsJournalStillGuards) {
+  // A power cut after the record reached the disk but before the journal's
+  // idling did: the journal knows the state its write leaves, the file
+  // holds it, and the write stands. One byte short of it, it is rolled back.
+  for (const bool finished : {true, false}) {
+    SCOPED_TRACE(finished ? "finished" : "cut one byte short");
+    TempDir dir;
+    TakeFileNotes();
+    RecordBytes after = NumberedRecords(3);
+    if (!finished) after.back() ^= 0xFF;
+    WriteFileBytes("Car1File.001", after);
+    const RecordBytes record(kLog, 3);
+    WriteFileBytes("Car1File.001-journal",
+                   EncodeJournal({.recordLength = kLog,
+                                  .oldLength = 2 * kLog,
+                                  .offset = 2 * kLog,
+                                  .newLength = 3 * kLog,
+                                  .checkSize = kLog,
+                                  .newCheck = JournalCheckOf(record.data(), record.size()),
+                                  .saved = {}}));
+    RecordFile log;
+    log.Open("Car1File.001", kLog, Locking::kWhileOpen);
+    EXPECT_EQ(ReadFileBytes("Car1File.001"), finished ? NumberedRecords(3) : NumberedRecords(2));
+    EXPECT_FALSE(std::filesystem::exists("Car1File.001-journal"));
+    EXPECT_EQ(TakeFileNotes().size(), finished ? 0u : 1u);
   }
 }
 
 TEST(Journal, AJournalCutShortIsRemovedAndTheFileLeftAlone) {
   // Such a journal was being written when the run ended: the file itself
   // had not been touched yet.
-  const std::vector<std::uint8_t> whole =
-      EncodeJournal(kLog, 2 * kLog, kLog, RecordBytes(kLog, 0x02));
+  const std::vector<std::uint8_t> whole = EncodeJournal(
+      {.recordLength = kLog, .oldLength = 2 * kLog, .offset = kLog, .saved = RecordBytes(kLog, 2)});
   std::vector<std::vector<std::uint8_t>> journals;
   for (const std::size_t length : {std::size_t{0}, std::size_t{5}, std::size_t{16}, std::size_t{47},
                                    std::size_t{100}, whole.size() - 1}) {
@@ -143,6 +184,13 @@ TEST(Journal, NoWriteLeavesAFileBehind) {
   log.Append(RecordBytes(kLog, 1));
   log.Write(5, RecordBytes(kLog, 5));
   log.Write(1, RecordBytes(kLog, 9));
+  // Between writes the journal the log keeps guards nothing; the names,
+  // shared with other runs for each use, keep none.
+  struct stat info {};
+  ASSERT_EQ(::stat("Car1File.001", &info), 0);
+  EXPECT_EQ(InspectJournal("Car1File.001-journal", info, kLog).kind, JournalFound::Kind::kIdle);
+  EXPECT_FALSE(std::filesystem::exists("CARNAMES.001-journal"));
+  log.Close();
   std::vector<std::string> entries;
   for (const auto& entry : std::filesystem::directory_iterator(".")) {
     entries.push_back(entry.path().filename().string());
@@ -151,30 +199,60 @@ TEST(Journal, NoWriteLeavesAFileBehind) {
   EXPECT_EQ(entries, (std::vector<std::string>{"CARNAMES.001", "Car1File.001"}));
 }
 
+// The odovant-test-* directories in the temporary directory.
+std::vector<std::string> TestDirectories() {
+  std::vector<std::string> found;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::temp_directory_path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("odovant-test-")) found.push_back(name);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 TEST(Journal, WithoutRoomForAJournalWritesGoAheadAndTheRunSaysSoOnce) {
   // A run's first unguarded write is told once; a fresh process stands for
-  // a fresh run.
-  EXPECT_EXIT(
-      {
-        TempDir dir;
-        // Something that is not a journal stands in the journal's place (a
-        // read-only directory takes no new file in the same way).
-        std::filesystem::create_directory("Car1File.001-journal");
-        WriteFileBytes("Car1File.001-journal/keep", {'k'});
-        RecordFile log;
-        log.Open("Car1File.001", kLog, Locking::kWhileOpen);
-        log.Append(RecordBytes(kLog, 1));
-        log.Append(RecordBytes(kLog, 2));
-        const std::vector<FileNote> notes = TakeFileNotes();
-        const bool ok =
-            notes.size() == 1 && notes[0].headline.find("without a journal") != std::string::npos &&
-            notes[0].reason == "Cannot create \"Car1File.001-journal\": File exists" &&
-            ReadFileBytes("Car1File.001") == NumberedRecords(2) &&
-            ReadFileBytes("Car1File.001-journal/keep") == std::vector<std::uint8_t>{'k'};
-        for (const FileNote& note : notes) fprintf(stderr, "%s\n", note.OneLine().c_str());
-        exit(ok ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
+  // a fresh run. Its directory is made and removed here, outside the child,
+  // which ends by exit() and so runs no clean-up of its own.
+  const std::vector<std::string> before = TestDirectories();
+  {
+    TempDir dir;
+    WriteFileBytes("Car1File.001", {});
+    EXPECT_EXIT(
+        {
+          // A read-only directory takes no new file. Root writes anywhere,
+          // so as root the child runs as nobody, who owns the log.
+          if (::chmod(".", 0555) != 0) _exit(3);
+          if (::geteuid() == 0) {
+            if (::chown("Car1File.001", 65534, 65534) != 0 || ::setgroups(0, nullptr) != 0 ||
+                ::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) {
+              _exit(2);
+            }
+          }
+          RecordFile log;
+          log.Open("Car1File.001", kLog, Locking::kWhileOpen);
+          log.Append(RecordBytes(kLog, 1));
+          log.Append(RecordBytes(kLog, 2));
+          const std::vector<FileNote> notes = TakeFileNotes();
+          const bool ok =
+              notes.size() == 1 &&
+              notes[0].headline.find("without a journal") != std::string::npos &&
+              notes[0].reason == "Cannot create \"Car1File.001-journal\": Permission denied" &&
+              ReadFileBytes("Car1File.001") == NumberedRecords(2) &&
+              !std::filesystem::exists("Car1File.001-journal");
+          for (const FileNote& note : notes) fprintf(stderr, "%s\n", note.OneLine().c_str());
+          exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+  // Nothing is left in the temporary directory: a new directory there may
+  // only be one of a test still running beside this one.
+  for (const std::string& name : TestDirectories()) {
+    if (std::binary_search(before.begin(), before.end(), name)) continue;
+    const pid_t owner = std::atoi(name.c_str() + std::strlen("odovant-test-"));
+    EXPECT_TRUE(owner > 0 && ::kill(owner, 0) == 0) << name << " was left behind";
+  }
 }
 
 RecordBytes RecordsFrom(int first, int count) {

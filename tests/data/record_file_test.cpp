@@ -161,5 +161,17 @@ TEST(RecordFile, DirectoryOfTheNameCannotBeOpened) {
   EXPECT_THROW(file.Open("Car1File.001", 144), FileError);
 }
 
+TEST(RecordFile, InvariantsAreAssertedInTheTestBuild) {
+#ifdef NDEBUG
+  FAIL() << "the test build must check the invariants it asserts (NDEBUG is defined)";
+#else
+  // A run of records cannot be a negative number of them.
+  TempDir dir;
+  RecordFile file;
+  file.Open("Car1File.001", 144, Locking::kWhileOpen);
+  EXPECT_DEATH(file.ReadRun(1, -1), "count >= 0");
+#endif
+}
+
 }  // namespace
 }  // namespace odovant

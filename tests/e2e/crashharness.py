@@ -6,13 +6,25 @@ The journal of a data file is the file's name with "-journal" appended,
 beside it (integers little-endian):
 
     0    16 bytes  "Odovant journal\\n"
-    16   4         format version, 1
+    16   4         format version: 2 while it guards a write, 0 once the
+                   write is done (1: the same without the write id, left by
+                   an older program)
     20   4         the record length of the file
     24   8         the file's length before the write
     32   8         the offset of the saved bytes
     40   8         n, the number of saved bytes
-    48   n         the saved bytes
-    48+n 8         FNV-1a (64 bits) of everything before it
+    (version 2 only:)
+    48   8         the write's id
+    56   8         the file's length after the write (0: not known)
+    64   8         c, the bytes of the check
+    72   8         FNV-1a (64 bits) of the c bytes from the offset after the
+                   write: a file that holds them (and the new length) is
+                   not rolled back, the write having finished
+    80   n         the saved bytes (48 in version 1)
+    80+n 8         FNV-1a (64 bits) of everything before it
+Bytes after the check are left from a longer journal written before and are
+not part of it. A run keeps an idle journal beside a vehicle's file while it
+has the vehicle open.
 """
 
 import os
@@ -35,31 +47,73 @@ def fnv1a(data):
     return value
 
 
-def encode_journal(record_length, old_length, offset, saved):
-    body = MAGIC + struct.pack("<IIQQQ", 1, record_length, old_length, offset, len(saved)) + saved
+def encode_journal(record_length, old_length, offset, saved, version=2, write_id=7,
+                   new_length=0, check_size=0, new_check=0):
+    head = MAGIC + struct.pack("<IIQQQ", version, record_length, old_length, offset, len(saved))
+    if version != 1:
+        head += struct.pack("<QQQQ", write_id, new_length, check_size, new_check)
+    body = head + saved
     return body + struct.pack("<Q", fnv1a(body))
 
 
-def decode_journal(data):
-    """(old length, offset, saved bytes) of a whole journal; None for one
-    cut short or damaged, which rolls nothing back."""
+def read_journal(data):
+    """What a whole journal that guards a write says (a dict), None for one
+    cut short, damaged or idle, which rolls nothing back."""
     if len(data) < 56 or not data.startswith(MAGIC):
         return None
     version, _, old_length, offset, count = struct.unpack("<IIQQQ", data[16:48])
-    if version != 1 or count != len(data) - 56:
+    header = {1: 48, 2: 80}.get(version)
+    if header is None or header + count + 8 > len(data):
         return None
-    if struct.unpack("<Q", data[-8:])[0] != fnv1a(data[:-8]):
+    end = header + count
+    if struct.unpack("<Q", data[end:end + 8])[0] != fnv1a(data[:end]):
         return None
-    return old_length, offset, data[48:-8]
+    journal = {"old_length": old_length, "offset": offset, "saved": data[header:end],
+               "new_length": 0, "check_size": 0, "new_check": 0}
+    if version == 2:
+        _, journal["new_length"], journal["check_size"], journal["new_check"] = struct.unpack(
+            "<QQQQ", data[48:80])
+    return journal
+
+
+def decode_journal(data):
+    """(old length, offset, saved bytes) of a whole journal that guards a
+    write; None for one cut short, damaged or idle."""
+    journal = read_journal(data)
+    return None if journal is None else (journal["old_length"], journal["offset"],
+                                         journal["saved"])
+
+
+def write_complete(data, file_bytes):
+    """Whether the file holds the state the journal's write leaves: then the
+    write finished and stands (it is not rolled back)."""
+    journal = read_journal(data)
+    if journal is None or not journal["new_length"] or file_bytes is None:
+        return False
+    offset, size = journal["offset"], journal["check_size"]
+    return (len(file_bytes) == journal["new_length"] and offset + size <= len(file_bytes)
+            and fnv1a(file_bytes[offset:offset + size]) == journal["new_check"])
+
+
+def rolls_back(data, file_bytes):
+    """Whether the next opening rolls the file back with this journal."""
+    return decode_journal(data) is not None and not write_complete(data, file_bytes)
+
+
+def is_idle(data):
+    return data.startswith(MAGIC) and data[16:20] == b"\0\0\0\0"
 
 
 def journals(directory):
-    """The journals in a directory: data file name -> journal bytes."""
+    """The journals in a directory that guard something (idle ones left
+    out): data file name -> journal bytes."""
     found = {}
     for name in os.listdir(directory):
         if name.endswith(JOURNAL_SUFFIX):
             with open(os.path.join(directory, name), "rb") as handle:
-                found[name[:-len(JOURNAL_SUFFIX)]] = handle.read()
+                data = handle.read()
+            if not is_idle(data):
+                found[name[:-len(JOURNAL_SUFFIX)]] = data
     return found
 
 

@@ -139,14 +139,25 @@ def sheet_record(unset=b" ", **items):
     return data
 
 
+def is_idle_journal(name, data):
+    """A journal that guards nothing: a run keeps one beside a vehicle's file
+    from its first write until it closes the vehicle (version 0 at byte 16:
+    the write it guarded is done)."""
+    return (name.endswith("-journal") and data[:16] == b"Odovant journal\n"
+            and data[16:20] == b"\0\0\0\0")
+
+
 def read_files(directory):
-    """Every regular file of the directory: name -> bytes."""
+    """Every regular file of the directory, idle journals left out: name ->
+    bytes."""
     files = {}
     for name in sorted(os.listdir(directory)):
         path = os.path.join(directory, name)
         if os.path.isfile(path):
             with open(path, "rb") as handle:
-                files[name] = handle.read()
+                data = handle.read()
+            if not is_idle_journal(name, data):
+                files[name] = data
     return files
 
 

@@ -230,7 +230,12 @@ class KillDuringWrites(CrashCase):
         if not left:
             # Without a journal the file must already be whole and known.
             self.assertInStates(found, kind.states, "%s: no journal, yet" % context)
-        saved = harness.decode_journal(left[kind.journaled]) if left else None
+        saved = None
+        if left and harness.rolls_back(left[kind.journaled], found.get(kind.journaled)):
+            saved = harness.decode_journal(left[kind.journaled])
+        elif left and harness.decode_journal(left[kind.journaled]):
+            # The write finished before the kill: it stands.
+            self.assertInStates(found, kind.states, "%s: a finished write" % context)
         tally["rolled back" if saved else "discarded"] += bool(left)
 
         status, screen, errors = files.run_lines(PROGRAM, directory, kind.reopen)

@@ -157,8 +157,8 @@ class Hostile(unittest.TestCase):
         after_one = dict(before, **{log_name(1): log + new})
         cases = [
             # (prompt kind, files before, steps, the prompt interrupted, keys typed, files after)
-            ("colour question", {}, [], (5, 25, "Are you using a color monitor? (Y/n)"), "y",
-             {files.SETTINGS: b""}),
+            # Nothing answered, nothing made (not even an empty settings file).
+            ("colour question", {}, [], (5, 25, "Are you using a color monitor? (Y/n)"), "y", {}),
             ("title pause", before, [], (24, 27, "  Press ENTER to continue..."), "x", before),
             ("menu", before, menu, (15, 10, "Choice number:"), "2", before),
             ("chooser", before, menu + [(15, 10, "Choice number:", "1")],

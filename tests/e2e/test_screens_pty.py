@@ -251,8 +251,8 @@ class Screens(unittest.TestCase):
         self.assertTrue(program.wait_for_text("This window has 80 columns and 24 rows."),
                         program.screen_text())
         self.assertNotIn("color monitor", program.screen_text())
-        # Start-up has read (and so created) the settings file, nothing more.
-        self.assertEqual(files.read_files(self.directory.name), {files.SETTINGS: b""})
+        # Start-up has looked for the settings file and made nothing.
+        self.assertEqual(files.read_files(self.directory.name), {})
         program.resize(25, 80)
         self.assertTrue(program.wait_for_text(QUESTION, row=5, col=25), program.screen_text())
         self.answer_question(program, "y")
