@@ -166,6 +166,7 @@ std::span<const CommandSpec> Commands() {
       kExportCommand,
       kImportCommand,
       kReportCommand,
+      kHistoryCommand,
       kListCommand,
   };
   return kCommands;

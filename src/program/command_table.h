@@ -11,6 +11,7 @@ namespace odovant {
 // options, its help text and its handler. A new command is one such file
 // and one entry in the table of command_table.cpp.
 extern const CommandSpec kExportCommand;
+extern const CommandSpec kHistoryCommand;
 extern const CommandSpec kImportCommand;
 extern const CommandSpec kListCommand;
 extern const CommandSpec kReportCommand;
