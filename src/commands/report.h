@@ -24,12 +24,12 @@ struct ReportVehicle {
   std::string today;  // "03-15-2026", as the screens show the date
   // Only the records that pass these filters are shown (none: every
   // record); two-digit years as the filters read them.
-  FilterOptions filter;
+  FilterOptions filter{};
   int currentYear = 2000;
   // The date the next service falls due, where the vehicle's reminders set
   // a months interval ("2027-05-01"); nothing shows no date. The reminders
   // of `odovant due` fill it in.
-  std::optional<std::string> nextServiceDate;
+  std::optional<std::string> nextServiceDate{};
 };
 
 // A log too long for a browser to print: the report refuses it. Headless
@@ -75,7 +75,7 @@ struct ReportRequest {
   int slot = 1;
   std::string output = "-";  // "-": standard output
   std::string today;         // the report's date; empty: today's
-  FilterOptions filter;
+  FilterOptions filter{};
   int currentYear = 2000;
   bool noPrintLimit = false;  // write a report too long to print all the same
 };

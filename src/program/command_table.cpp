@@ -167,6 +167,7 @@ std::span<const CommandSpec> Commands() {
       kImportCommand,
       kReportCommand,
       kHistoryCommand,
+      kVerifyCommand,
       kListCommand,
   };
   return kCommands;

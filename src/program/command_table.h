@@ -15,6 +15,7 @@ extern const CommandSpec kHistoryCommand;
 extern const CommandSpec kImportCommand;
 extern const CommandSpec kListCommand;
 extern const CommandSpec kReportCommand;
+extern const CommandSpec kVerifyCommand;
 
 // The program's own options (those before the command), and the --help
 // every command takes besides its own.

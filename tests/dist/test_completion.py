@@ -50,11 +50,11 @@ printf '%s\n' "${COMPREPLY[@]}"
 class Completion(unittest.TestCase):
     def test_offers_the_words_each_place_takes(self):
         cases = [
-            ("odovant ", ["export", "import", "list", "report"]),
+            ("odovant ", ["export", "history", "import", "list", "report", "verify"]),
             ("odovant ex", ["export"]),
-            ("odovant -C /tmp ", ["export", "import", "list", "report"]),
-            ("odovant --directory=/tmp ", ["export", "import", "list", "report"]),
-            ("odovant --printer lpr ", ["export", "import", "list", "report"]),
+            ("odovant -C /tmp ", ["export", "history", "import", "list", "report", "verify"]),
+            ("odovant --directory=/tmp ", ["export", "history", "import", "list", "report", "verify"]),
+            ("odovant --printer lpr ", ["export", "history", "import", "list", "report", "verify"]),
             ("odovant export ", ["1", "2", "3", "4", "5"]),
             ("odovant -C /tmp report ", ["1", "2", "3", "4", "5"]),
             ("odovant import --dry-run ", ["1", "2", "3", "4", "5"]),
@@ -68,6 +68,9 @@ class Completion(unittest.TestCase):
             ("odovant import 1 -d ", [",", ";", "tab"]),
             ("odovant import -n -f lubelogger ", ["1", "2", "3", "4", "5"]),
             ("odovant export -f ", ["csv", "json", "lubelogger"]),
+            ("odovant history 1 --format ", ["csv", "jsonl", "table", "tsv"]),
+            ("odovant history --since 2024-01-01 ", ["1", "2", "3", "4", "5"]),
+            ("odovant history 1 --match brake ", []),
             # Values only where the command has the option.
             ("odovant report 1 -f ", []),
             ("odovant export 1 -d ", []),
@@ -94,6 +97,8 @@ class Completion(unittest.TestCase):
                 ("odovant -Cc", ["-Ccars"]),
                 ("odovant --directory ", ["cars"]),
                 ("odovant import 1 service.csv ", []),
+                ("odovant verify ", ["cars", "service.csv"]),
+                ("odovant verify service.csv --csv ", ["cars", "service.csv"]),
             ]
             for line, expected in cases:
                 with self.subTest(line=line):
