@@ -33,6 +33,7 @@ h2 { font-size: 1.25em; margin: 1.8rem 0 .6rem; padding-bottom: .2rem; border-bo
   break-after: avoid; page-break-after: avoid; }
 h3 { font-size: 1em; margin: 0 0 .35rem; color: #333; }
 .made { margin: 0; color: #555; }
+.covers { margin: .15rem 0 0; color: #555; }
 .facts { display: grid; grid-template-columns: repeat(auto-fit, minmax(15rem, 1fr)); gap: 1rem 2rem; }
 dl { display: grid; grid-template-columns: max-content minmax(0, 1fr); gap: .15rem .9rem; margin: 0; }
 dt { color: #555; }
@@ -100,7 +101,7 @@ footer { margin-top: 2rem; color: #666; font-size: .85em; }
 @media print {
   body { max-width: none; padding: 0; font-size: 9.5pt; color: #000; background: #fff; }
   header { border-bottom-color: #000; }
-  .kicker, .made, dt, figcaption, footer, .none { color: #000; }
+  .kicker, .made, .covers, dt, figcaption, footer, .none { color: #000; }
   .figures div { border-color: #000; }
   .note, .stop { background: none; border-left-color: #000; }
   .figures { grid-template-columns: repeat(4, minmax(0, 1fr)); gap: .5em; }
@@ -116,7 +117,14 @@ footer { margin-top: 2rem; color: #666; font-size: .85em; }
   thead th { background: none; box-shadow: none; border-bottom: 2px solid #000;
     padding-bottom: .18rem; }
   th, td { border-bottom-color: #999; padding: .18rem .3rem; }
-  tr, figure, .figures div { break-inside: avoid; page-break-inside: avoid; }
+  tr, figure, .figures div, .summary dl, footer p { break-inside: avoid; page-break-inside: avoid; }
+  /* A heading, and what stands between it and its table, never ends a
+     page: each goes with what follows it, and a table's head with its first
+     row. */
+  h2, h2 ~ p, header, .figures { break-after: avoid; page-break-after: avoid; }
+  h2 ~ p { break-inside: avoid; page-break-inside: avoid; }
+  thead { break-after: avoid; page-break-after: avoid; }
+  tbody > tr:first-child { break-before: avoid; page-break-before: avoid; }
   svg text { fill: #000; }
   svg .per-mile { stroke: #000; }
   svg .per-mile-dots circle { fill: #000; }

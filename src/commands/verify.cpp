@@ -84,8 +84,7 @@ std::vector<Cells> HistoryRows(std::string_view html) {
   constexpr std::string_view kOpen = "<tr><td>";
   constexpr std::string_view kClose = "</td></tr>";
   constexpr std::string_view kBetween = "</td><td>";
-  for (std::size_t at = body.find(kOpen); at != std::string_view::npos;
-       at = body.find(kOpen, at)) {
+  for (std::size_t at = body.find(kOpen); at != std::string_view::npos; at = body.find(kOpen, at)) {
     at += kOpen.size();
     const std::size_t close = body.find(kClose, at);
     if (close == std::string_view::npos) break;
@@ -288,8 +287,7 @@ int RunVerify(const VerifyRequest& request, std::ostream& out, std::ostream& err
       continue;
     }
     if (LooksNeverWritten(fields)) continue;  // left out of the history, and said so
-    if (row < shown.size() && !shown[row].empty() &&
-        RowNumber(shown[row][0]) < RowNumber(number)) {
+    if (row < shown.size() && !shown[row].empty() && RowNumber(shown[row][0]) < RowNumber(number)) {
       out << request.report << " does not match " << against << ": record " << shown[row][0]
           << " is in the report but not in the records\n";
       return 1;

@@ -33,8 +33,9 @@ int RunVerifyCommand(const CommandContext& context) {
     request.csv = arguments.Value("csv");
     if (request.csv.empty()) throw UsageError{"--csv needs a file name"};
   } else {
-    RequireOperands(arguments, 2, arguments.Operands().empty() ? "REPORT.html and VEHICLE"
-                                                               : "VEHICLE (or --csv FILE)");
+    RequireOperands(
+        arguments, 2,
+        arguments.Operands().empty() ? "REPORT.html and VEHICLE" : "VEHICLE (or --csv FILE)");
     request.slot = VehicleOperand(arguments.Operands()[1]);
   }
   request.report = arguments.Operands()[0];
