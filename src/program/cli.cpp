@@ -19,7 +19,8 @@ namespace {
 
 // Parsing with getopt_long, from a table of options.
 
-const OptionSpec* FindOption(std::span<const OptionSpec> options, int value) {
+                          const OptionSpec *
+                          FindOption(std::span<const OptionSpec> options, int value) {
   for (std::size_t i = 0; i < options.size(); ++i) {
     const int id = options[i].shortName ? options[i].shortName : 256 + static_cast<int>(i);
     if (id == value) return &options[i];

@@ -163,7 +163,12 @@ std::string ShortUsage(const CommandSpec* command) {
 
 std::span<const CommandSpec> Commands() {
   static const CommandSpec kCommands[] = {
-      kExportCommand, kImportCommand, kReportCommand, kHistoryCommand, kVerifyCommand, kListCommand,
+      kExportCommand,
+      kImportCommand,
+      kReportCommand,
+      kHistoryCommand,
+      kVerifyCommand,
+      kListCommand,
   };
   return kCommands;
 }
