@@ -14,9 +14,9 @@ namespace odovant {
 // The filters of `history`, `export` and `report`, as given on the command
 // line (an empty text: not given).
 struct FilterOptions {
-  std::string since;    // DATE: ISO ("2024-03-01") or as the screens store it ("3/1/24")
-  std::string until;    // DATE, the same
-  std::string mileage;  // "FROM-TO", either end may be left out ("50000-", "-60000")
+  std::string since{};    // DATE: ISO ("2024-03-01") or as the screens store it ("3/1/24")
+  std::string until{};    // DATE, the same
+  std::string mileage{};  // "FROM-TO", either end may be left out ("50000-", "-60000")
   std::vector<std::string> match{};  // TEXT, each to be found in some text field
   bool regex = false;                // each TEXT is a regular expression (ECMAScript)
   std::string costOver{};            // AMOUNT: a cost above it
