@@ -2,6 +2,11 @@
 
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
 namespace odovant {
 namespace {
 
@@ -31,11 +36,8 @@ std::uint32_t BigEndian(const std::uint8_t* p) {
          std::uint32_t{p[3]};
 }
 
-}  // namespace
-
-Sha256::Sha256() : state_(kInitial) {}
-
-void Sha256::Compress(const std::uint8_t* block) {
+// The rounds of one block, portably.
+void CompressPortable(std::array<std::uint32_t, 8>& state, const std::uint8_t* block) {
   std::uint32_t w[64];
   for (int i = 0; i < 16; ++i) w[i] = BigEndian(block + 4 * i);
   for (int i = 16; i < 64; ++i) {
@@ -43,8 +45,8 @@ void Sha256::Compress(const std::uint8_t* block) {
     const std::uint32_t s1 = Rotate(w[i - 2], 17) ^ Rotate(w[i - 2], 19) ^ (w[i - 2] >> 10);
     w[i] = w[i - 16] + s0 + w[i - 7] + s1;
   }
-  std::uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
-  std::uint32_t e = state_[4], f = state_[5], g = state_[6], h = state_[7];
+  std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+  std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
   for (int i = 0; i < 64; ++i) {
     const std::uint32_t s1 = Rotate(e, 6) ^ Rotate(e, 11) ^ Rotate(e, 25);
     const std::uint32_t choice = (e & f) ^ (~e & g);
@@ -61,14 +63,94 @@ void Sha256::Compress(const std::uint8_t* block) {
     b = a;
     a = t1 + t2;
   }
-  state_[0] += a;
-  state_[1] += b;
-  state_[2] += c;
-  state_[3] += d;
-  state_[4] += e;
-  state_[5] += f;
-  state_[6] += g;
-  state_[7] += h;
+  state[0] += a;
+  state[1] += b;
+  state[2] += c;
+  state[3] += d;
+  state[4] += e;
+  state[5] += f;
+  state[6] += g;
+  state[7] += h;
+}
+
+#if defined(__x86_64__)
+bool HasShaInstructions() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+  const bool sse41 = (c & (1u << 19)) != 0;
+  const bool ssse3 = (c & (1u << 9)) != 0;
+  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+  return sse41 && ssse3 && (b & (1u << 29)) != 0;
+}
+
+// The rounds of `count` blocks with the SHA instructions. They keep the
+// state as two halves, ABEF and CDGH, and do two rounds an instruction;
+// the message schedule comes from SHA256MSG1 and SHA256MSG2, four words at
+// a time.
+__attribute__((target("sha,sse4.1,ssse3"))) void CompressWithShaInstructions(
+    std::array<std::uint32_t, 8>& state, const std::uint8_t* blocks, std::size_t count) {
+  const __m128i bigEndian = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
+  __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[0]));
+  __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&state[4]));
+  const __m128i cdab = _mm_shuffle_epi32(dcba, 0xB1);
+  const __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1B);
+  __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+  __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+  for (; count > 0; --count, blocks += 64) {
+    const __m128i abefBefore = abef;
+    const __m128i cdghBefore = cdgh;
+    __m128i words[4];
+    for (int group = 0; group < 16; ++group) {
+      __m128i w;
+      if (group < 4) {
+        w = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocks + 16 * group)),
+                             bigEndian);
+      } else {
+        // W[t-16] + s0(W[t-15]), then + W[t-7], then + s1(W[t-2]).
+        w = _mm_sha256msg1_epu32(words[group & 3], words[(group + 1) & 3]);
+        w = _mm_add_epi32(w, _mm_alignr_epi8(words[(group + 3) & 3], words[(group + 2) & 3], 4));
+        w = _mm_sha256msg2_epu32(w, words[(group + 3) & 3]);
+      }
+      words[group & 3] = w;
+      __m128i k =
+          _mm_add_epi32(w, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&kRound[4 * group])));
+      cdgh = _mm_sha256rnds2_epu32(cdgh, abef, k);
+      k = _mm_shuffle_epi32(k, 0x0E);
+      abef = _mm_sha256rnds2_epu32(abef, cdgh, k);
+    }
+    abef = _mm_add_epi32(abef, abefBefore);
+    cdgh = _mm_add_epi32(cdgh, cdghBefore);
+  }
+  const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+  const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+  dcba = _mm_blend_epi16(feba, dchg, 0xF0);
+  hgfe = _mm_alignr_epi8(dchg, feba, 8);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[0]), dcba);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[4]), hgfe);
+}
+#else
+bool HasShaInstructions() {
+  return false;
+}
+#endif
+
+}  // namespace
+
+bool& Sha256::UseShaInstructions() {
+  static bool use = HasShaInstructions();
+  return use;
+}
+
+Sha256::Sha256() : state_(kInitial) {}
+
+void Sha256::Compress(const std::uint8_t* blocks, std::size_t count) {
+#if defined(__x86_64__)
+  if (UseShaInstructions()) {
+    CompressWithShaInstructions(state_, blocks, count);
+    return;
+  }
+#endif
+  for (; count > 0; --count, blocks += 64) CompressPortable(state_, blocks);
 }
 
 void Sha256::Add(std::string_view bytes) {
@@ -82,10 +164,13 @@ void Sha256::Add(std::string_view bytes) {
     p += take;
     size -= take;
     if (pendingLength_ < 64) return;
-    Compress(pending_.data());
+    Compress(pending_.data(), 1);
     pendingLength_ = 0;
   }
-  for (; size >= 64; p += 64, size -= 64) Compress(p);
+  const std::size_t blocks = size / 64;
+  if (blocks > 0) Compress(p, blocks);
+  p += blocks * 64;
+  size -= blocks * 64;
   std::memcpy(pending_.data(), p, size);
   pendingLength_ = size;
 }

@@ -17,8 +17,13 @@ class Sha256 {
   // The digest as 64 lower-case hexadecimal digits.
   std::string FinishHex();
 
+  // Whether the processor's SHA instructions do the rounds (x86-64 with
+  // SHA-NI); false makes every hash use the portable rounds (for the tests
+  // of both).
+  static bool& UseShaInstructions();
+
  private:
-  void Compress(const std::uint8_t* block);
+  void Compress(const std::uint8_t* blocks, std::size_t count);
 
   std::array<std::uint32_t, 8> state_;
   std::array<std::uint8_t, 64> pending_{};

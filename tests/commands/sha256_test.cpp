@@ -7,7 +7,22 @@
 namespace odovant {
 namespace {
 
-TEST(Sha256, KnownDigestsOnEitherSideOfTheBlockAndPaddingEdges) {
+// Each case with the processor's SHA instructions (where it has them) and
+// with the portable rounds.
+class Sha256Rounds : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (GetParam() && !Sha256::UseShaInstructions()) GTEST_SKIP() << "no SHA instructions";
+    had_ = Sha256::UseShaInstructions();
+    Sha256::UseShaInstructions() = GetParam();
+  }
+  void TearDown() override { Sha256::UseShaInstructions() = had_; }
+  bool had_ = false;
+};
+INSTANTIATE_TEST_SUITE_P(BothRounds, Sha256Rounds, testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Instructions" : "Portable"; });
+
+TEST_P(Sha256Rounds, KnownDigestsOnEitherSideOfTheBlockAndPaddingEdges) {
   const struct {
     std::string text;
     std::string_view digest;
@@ -38,7 +53,7 @@ TEST(Sha256, KnownDigestsOnEitherSideOfTheBlockAndPaddingEdges) {
   }
 }
 
-TEST(Sha256, AMillionBytesInUnevenPieces) {
+TEST_P(Sha256Rounds, AMillionBytesInUnevenPieces) {
   Sha256 hash;
   const std::string piece(997, 'a');
   std::size_t left = 1000000;
