@@ -122,7 +122,7 @@ class HelpVersionAndUsage(CommandCase):
         before = self.tree()
         top = "[-C DIR] [COMMAND [ARGUMENT...]]"
         export = ("[-C DIR] export VEHICLE [--format csv|lubelogger|json] [--output FILE] "
-                  "[--skip-undated]")
+                  "[--skip-undated] [FILTER...]")
         cases = [
             (["-x"], "odovant: unknown option '-x'", top),
             (["--bogus"], "odovant: unknown option '--bogus'", top),
