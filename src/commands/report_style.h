@@ -109,14 +109,14 @@ footer { margin-top: 2rem; color: #666; font-size: .85em; }
   svg { max-height: 8.5cm; min-width: 0; }
   .wide { overflow: visible; }
   .blocks { display: table; width: 100%; table-layout: fixed; border-collapse: collapse;
-    overflow: visible; font-size: 8.5pt; }
+    overflow: visible; font-size: 8pt; line-height: 1.25; }
   .blocks.analysis { width: var(--analysis-width); font-family: monospace, monospace; }
   .block, .block > table { display: contents; content-visibility: visible; }
   .block + .block colgroup, .block + .block thead { display: none; }
   thead { display: table-header-group; }
   thead th { background: none; box-shadow: none; border-bottom: 2px solid #000;
     padding-bottom: .18rem; }
-  th, td { border-bottom-color: #999; padding: .18rem .3rem; }
+  th, td { border-bottom-color: #999; padding: .1rem .3rem; }
   tr, figure, .figures div, .summary dl, footer p { break-inside: avoid; page-break-inside: avoid; }
   /* A heading, and what stands between it and its table, never ends a
      page: each goes with what follows it, and a table's head with its first
