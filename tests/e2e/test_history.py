@@ -310,6 +310,41 @@ class History(unittest.TestCase):
         self.assertIn(LONG, result.stdout.decode())
 
 
+    def test_on_a_terminal_the_first_rows_show_before_the_log_is_read_to_its_end(self):
+        import fcntl
+        import select
+        import signal
+        import struct
+        import termios
+        # 1,000,000 records of which the first matches: when its row reaches
+        # the terminal, the program has read only a part of the log (as the
+        # kernel counts the bytes it read).
+        count = 1000000
+        first = files.entry_record(100, "1/1/91", "Needle in the log", "Smith Motors", "", 10)
+        hay = files.entry_record(200, "1/2/91", "Hay", "Smith Motors", "", 1)
+        files.write_files(self.directory, {files.log_name(2): first + hay * (count - 1)})
+        master, slave = os.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        process = subprocess.Popen([PROGRAM, "-C", self.directory, "history", "2", "--match",
+                                    "needle", "--no-pager"], stdin=slave, stdout=slave,
+                                   stderr=subprocess.DEVNULL)
+        os.close(slave)
+        self.addCleanup(os.close, master)
+        shown = b""
+        while b"Needle" not in shown:
+            ready, _, _ = select.select([master], [], [], 60)
+            self.assertTrue(ready, "nothing shown in 60 s")
+            shown += os.read(master, 65536)
+        try:
+            os.kill(process.pid, signal.SIGSTOP)
+            with open("/proc/%d/io" % process.pid) as handle:
+                read = int(re.search(r"^rchar: (\d+)", handle.read(), re.M).group(1))
+        finally:
+            process.kill()
+            process.wait(timeout=60)
+        self.assertLess(read, count * files.LOG_LENGTH // 2)
+
+
 class Verify(unittest.TestCase):
 
     def setUp(self):
