@@ -314,7 +314,7 @@ std::string CoverageText(const ReportVehicle& v, const Survey& survey) {
   std::string text = "Covers ";
   if (!filters.empty()) {
     text += "the records " + filters + ": ";
-    if (survey.shown == 0) return text + "none of the " + Plain(v.recordCount) + " records";
+    if (survey.shown == 0) return text + "none of the " + Plain(v.recordCount) + " records.";
     text += Plain(survey.shown) + (survey.shown == 1 ? " record" : " records") + " of " +
             Plain(v.recordCount) + ", ";
     text += survey.firstShown == survey.lastShown
