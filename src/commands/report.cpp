@@ -181,6 +181,14 @@ void Widest(std::size_t& widest, std::size_t length) {
   widest = std::max(widest, length);
 }
 
+// Whether a figure certainly fits its pattern, whose text then has the
+// pattern's own length: within `bound`, chosen with a digit's room to spare
+// below the pattern's largest figure (a minus sign takes a digit's place).
+// Only a figure that may not fit is rendered to measure its column.
+bool SurelyFits(float value, float bound) {
+  return value > -bound && value < bound;
+}
+
 bool Earlier(const CalendarDate& a, const CalendarDate& b) {
   return std::tie(a.year, a.month, a.day) < std::tie(b.year, b.month, b.day);
 }
@@ -212,7 +220,10 @@ Survey SurveyLog(const ReportVehicle& v, long long printLimit) {
         ++survey.written;
         survey.lastService = number;
         survey.lastServiceRecord = record;
-        Widest(survey.historyMiles, HistoryMileageText(record).size());
+        // "####,###": seven digits.
+        if (!SurelyFits(record.Mileage(), 900000)) {
+          Widest(survey.historyMiles, HistoryMileageText(record).size());
+        }
         const auto date = ReadServiceDate(record.View(R::kServiceDate), v.currentYear);
         if (date) {
           if (!survey.earliest || Earlier(*date, *survey.earliest)) survey.earliest = date;
@@ -235,7 +246,7 @@ Survey SurveyLog(const ReportVehicle& v, long long printLimit) {
     std::array<std::size_t, 5>& widest = survey.analysisFigures;
     if (shown) {
       ++survey.analysisRows;
-      Widest(widest[0], RowMileageText(row).size());
+      if (!SurelyFits(row.mileage, 900000)) Widest(widest[0], RowMileageText(row).size());
     }
     if (StopsTheAnalysis(row)) {
       survey.stopAt = number;
@@ -247,10 +258,15 @@ Survey SurveyLog(const ReportVehicle& v, long long printLimit) {
       survey.lastRow = row;
     }
     if (!shown) continue;
-    Widest(widest[1], RowNewMilesText(row).size());
-    Widest(widest[2], RowCostText(row).size());
-    Widest(widest[3], RowCumulativeCostText(row).size());
-    Widest(widest[4], RowCostPerMileText(row).size());
+    // "###,###", "$#####.##" twice and "$#.######" (or its n/a, as long).
+    if (!SurelyFits(row.newMiles, 90000)) Widest(widest[1], RowNewMilesText(row).size());
+    if (!SurelyFits(row.cost, 9000)) Widest(widest[2], RowCostText(row).size());
+    if (!SurelyFits(row.cumulativeCost, 9000)) {
+      Widest(widest[3], RowCumulativeCostText(row).size());
+    }
+    if (row.costPerMileDefined && !(row.costPerMile >= 0 && row.costPerMile < 9)) {
+      Widest(widest[4], RowCostPerMileText(row).size());
+    }
     ++survey.chart.records;
     survey.chart.costs.Add({row.mileage, row.cost});
     if (row.costPerMileDefined) survey.chart.perMile.Add({row.mileage, row.costPerMile});
