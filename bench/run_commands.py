@@ -3,7 +3,8 @@
 same amount of reading and writing, in one run.
 
   speed   export of a 200,000-record log to a file, beside `cat` of that log
-          to a file; import of the exported CSV into an empty vehicle,
+          to a file; history with filters beside export to /dev/null; the
+          report beside `cat` of the report to a file; import of the exported CSV into an empty vehicle,
           beside `cat` of the CSV to a file. The runs alternate (A B A B ...)
           and each ratio is taken pair by pair, so a machine whose speed
           drifts still gives a fair ratio. The median of the runs is shown.
@@ -55,7 +56,7 @@ def run(command, cwd, stdout_path=None):
     return wall, usage.ru_utime + usage.ru_stime
 
 
-def paired(name, a, b, runs):
+def paired(name, a, b, runs, against="cat of the same"):
     """Runs a() and b() in turn; prints their medians and the ratio."""
     a(), b()  # warm the page cache and the program
     results = []
@@ -67,8 +68,9 @@ def paired(name, a, b, runs):
     cpu_b = statistics.median(r[1][1] for r in results)
     ratio = statistics.median(r[0][0] / r[1][0] for r in results)
     print("%-44s %8.1f ms wall %8.1f ms cpu" % (name, wall_a * 1000, cpu_a * 1000))
-    print("%-44s %8.1f ms wall %8.1f ms cpu" % ("  cat of the same", wall_b * 1000, cpu_b * 1000))
-    print("%-44s %8.1f   (median of the %d pairs' ratios)" % ("  wall time over cat", ratio, runs))
+    print("%-44s %8.1f ms wall %8.1f ms cpu" % ("  " + against, wall_b * 1000, cpu_b * 1000))
+    print("%-44s %8.1f   (median of the %d pairs' ratios)" % ("  wall time over " +
+                                                              against.split()[0], ratio, runs))
 
 
 def speed(program, records, runs):
@@ -89,6 +91,19 @@ def speed(program, records, runs):
             if os.path.exists(target):
                 os.remove(target)
             return run([program, "import", "2", csv], directory)
+
+        # A filtered history beside an export of the same log, both to
+        # /dev/null; the report beside a cat of the report it writes.
+        for filters in (["--match", "check 99999"],
+                        ["--since", "1991-01-01", "--cost-over", "100", "--mileage", "1000-"]):
+            paired("history 1 " + " ".join(filters),
+                   lambda: run([program, "history", "1"] + filters, directory),
+                   lambda: run([program, "export", "1"], directory), runs,
+                   against="export 1 > /dev/null")
+        html = os.path.join(directory, "report.html")
+        paired("report 1 --no-print-limit -o report.html",
+               lambda: run([program, "report", "1", "--no-print-limit", "-o", html], directory),
+               lambda: run(["cat", html], directory, os.path.join(directory, "copy.html")), runs)
 
         paired("import 2 out.csv (into an empty vehicle)", import_once,
                lambda: run(["cat", csv], directory, os.path.join(directory, "copy.csv")), runs)
@@ -121,6 +136,8 @@ def memory(program, records):
             ("export 1 (csv) of %d records" % records, [program, "export", "1"], csv),
             ("export 1 --format json", [program, "export", "1", "-f", "json"], None),
             ("export 1 --format lubelogger", [program, "export", "1", "-f", "lubelogger"], None),
+            ("history 1 --match 'check 99999'", [program, "history", "1", "--match",
+                                                 "check 99999"], None),
             ("import 2 of %d rows into an empty vehicle" % records,
              [program, "import", "2", csv], None),
         ]

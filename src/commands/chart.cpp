@@ -173,11 +173,22 @@ std::string TickLabel(float value, float step, bool money) {
   return money ? WithDollar(std::move(text)) : text;
 }
 
-void WriteCostChart(HtmlWriter& out, CostChart& chart) {
-  const std::vector<ChartPoint>& line = chart.perMile.Points();
-  const std::vector<ChartPoint>& bars = chart.costs.Points();
-  if (bars.empty()) return;
+namespace {
 
+// The chart's scales: mileage across, shared by both series; the cost per
+// mile on the left and the cost of each service on the right, each from 0
+// or below.
+struct ChartFrame {
+  AxisTicks xTicks;
+  AxisTicks pTicks;
+  AxisTicks cTicks;
+  Scale x;
+  Scale perMileY;
+  Scale costY;
+};
+
+ChartFrame FrameOf(CostChart& chart) {
+  const std::vector<ChartPoint>& line = chart.perMile.Points();
   // Mileage across; both series share it.
   float x0 = chart.costs.MinX();
   float x1 = chart.costs.MaxX();
@@ -192,23 +203,31 @@ void WriteCostChart(HtmlWriter& out, CostChart& chart) {
   const float room = (x1 - x0) / 25;
   const float left = x0 >= 0 ? std::max(0.0f, x0 - room) : x0 - room;
   const AxisTicks xTicks = NiceTicks(left, x1 + room, 6);
-  const Scale x{xTicks.values.front(), xTicks.values.back(), kLeft, kRight};
 
   // Cost per mile on the left, from 0 or below.
   float p0 = line.empty() ? 0 : std::min(0.0f, chart.perMile.MinY());
   float p1 = line.empty() ? 0.01f : std::max(0.0f, chart.perMile.MaxY());
   Widen(p0, p1, 0.00001f);
   const AxisTicks pTicks = NiceTicks(p0, p1, 5);
-  const Scale perMileY{pTicks.values.front(), pTicks.values.back(), kBottom, kTop};
 
   // The cost of each service on the right, from 0 or below.
   float c0 = std::min(0.0f, chart.costs.MinY());
   float c1 = std::max(0.0f, chart.costs.MaxY());
   Widen(c0, c1, 1);
   const AxisTicks cTicks = NiceTicks(c0, c1, 5);
-  const Scale costY{cTicks.values.front(), cTicks.values.back(), kBottom, kTop};
+  return {xTicks,
+          pTicks,
+          cTicks,
+          Scale{xTicks.values.front(), xTicks.values.back(), kLeft, kRight},
+          Scale{pTicks.values.front(), pTicks.values.back(), kBottom, kTop},
+          Scale{cTicks.values.front(), cTicks.values.back(), kBottom, kTop}};
+}
 
-  // What the chart shows, in words.
+// What the chart shows, in words (its <desc>), and the caption's "Drawn
+// from ..." at its end.
+std::string ChartDescription(CostChart& chart, std::string& drawnFrom) {
+  const std::vector<ChartPoint>& line = chart.perMile.Points();
+  const std::vector<ChartPoint>& bars = chart.costs.Points();
   std::string description;
   if (!line.empty()) {
     const ChartPoint first = line.front();
@@ -226,8 +245,8 @@ void WriteCostChart(HtmlWriter& out, CostChart& chart) {
                  MilesText(chart.costs.MinX()) + " to " + MilesText(chart.costs.MaxX()) + ". ";
   const long long kept = static_cast<long long>(line.size() + bars.size());
   const long long seen = chart.perMile.Seen() + chart.costs.Seen();
-  std::string drawnFrom = "Drawn from " + MilesText(static_cast<float>(chart.records)) +
-                          (chart.records == 1 ? " record" : " records");
+  drawnFrom = "Drawn from " + MilesText(static_cast<float>(chart.records)) +
+              (chart.records == 1 ? " record" : " records");
   if (kept < seen) {
     drawnFrom += " with " + MilesText(static_cast<float>(kept)) + " of their " +
                  MilesText(static_cast<float>(seen)) +
@@ -236,17 +255,11 @@ void WriteCostChart(HtmlWriter& out, CostChart& chart) {
   drawnFrom += ".";
   description += drawnFrom;
 
-  std::string svg;
-  svg += "<figure class=\"chart\">\n<div class=\"wide\"><svg viewBox=\"0 0 ";
-  svg += Coordinate(kWidth) + " " + Coordinate(kHeight);
-  svg += "\" role=\"img\" aria-labelledby=\"chart-title chart-desc\">\n";
-  svg +=
-      "<title id=\"chart-title\">Cumulative cost per mile and the cost of each service, by "
-      "mileage</title>\n<desc id=\"chart-desc\">";
-  AppendEscaped(description, svg);
-  svg += "</desc>\n";
+  return description;
+}
 
-  // Legend.
+// Legend.
+void AppendLegend(std::string& svg) {
   svg += "<g class=\"legend\">";
   svg += "<line class=\"per-mile\" x1=\"" + Coordinate(kLeft) + "\" y1=\"22\" x2=\"" +
          Coordinate(kLeft + 28) + "\" y2=\"22\"/>";
@@ -256,8 +269,17 @@ void WriteCostChart(HtmlWriter& out, CostChart& chart) {
          "\" y=\"15\" width=\"10\" height=\"14\"/>";
   svg += "<text x=\"" + Coordinate(kLeft + 338) +
          "\" y=\"26\">Cost of the service (right scale)</text></g>\n";
+}
 
-  // Grid and axes.
+// Grid and axes: the grid lines of the left scale, the frame, the ticks and
+// their labels on three sides, and the axes' titles.
+void AppendGridAndAxes(const ChartFrame& f, std::string& svg) {
+  const AxisTicks& xTicks = f.xTicks;
+  const AxisTicks& pTicks = f.pTicks;
+  const AxisTicks& cTicks = f.cTicks;
+  const Scale& x = f.x;
+  const Scale& perMileY = f.perMileY;
+  const Scale& costY = f.costY;
   svg += "<g class=\"grid\">";
   for (const float value : pTicks.values) {
     const std::string y = Coordinate(perMileY(value));
@@ -295,11 +317,13 @@ void WriteCostChart(HtmlWriter& out, CostChart& chart) {
          Coordinate((kTop + kBottom) / 2) +
          ") rotate(90)\" text-anchor=\"middle\">Cost of the service</text>";
   svg += "</g>\n";
-  out.Raw(svg);
-  svg.clear();
+}
 
-  // The bars, one path; thin when there are many. The points are at most
-  // the buckets' limit, so the drawing stays small whatever the log.
+// The bars, one path; thin when there are many. The points are at most
+// the buckets' limit, so the drawing stays small whatever the log.
+void AppendBars(const ChartFrame& f, const std::vector<ChartPoint>& bars, std::string& svg) {
+  const Scale& x = f.x;
+  const Scale& costY = f.costY;
   const float barWidth =
       std::clamp((kRight - kLeft) / static_cast<float>(bars.size()) * 0.6f, 1.0f, 6.0f);
   svg += "<path class=\"cost\" stroke-width=\"" + Coordinate(barWidth) + "\" d=\"";
@@ -313,28 +337,58 @@ void WriteCostChart(HtmlWriter& out, CostChart& chart) {
     AppendCoordinate(costY(bar.y), svg);
   }
   svg += "\"/>\n";
+}
 
-  // The line, in record order.
-  if (!line.empty()) {
-    svg += "<polyline class=\"per-mile\" points=\"";
-    bool first = true;
-    for (const ChartPoint& point : line) {
-      if (!first) svg += ' ';
-      first = false;
-      AppendCoordinate(x(point.x), svg);
-      svg += ',';
-      AppendCoordinate(perMileY(point.y), svg);
-    }
-    svg += "\"/>\n";
-    if (line.size() <= kMarkedPoints) {
-      svg += "<g class=\"per-mile-dots\">";
-      for (const ChartPoint& point : line) {
-        svg += "<circle cx=\"" + Coordinate(x(point.x)) + "\" cy=\"" +
-               Coordinate(perMileY(point.y)) + "\" r=\"3\"/>";
-      }
-      svg += "</g>\n";
-    }
+// The line, in record order, with a dot on each point when they are few.
+void AppendLine(const ChartFrame& f, const std::vector<ChartPoint>& line, std::string& svg) {
+  if (line.empty()) return;
+  const Scale& x = f.x;
+  const Scale& perMileY = f.perMileY;
+  svg += "<polyline class=\"per-mile\" points=\"";
+  bool first = true;
+  for (const ChartPoint& point : line) {
+    if (!first) svg += ' ';
+    first = false;
+    AppendCoordinate(x(point.x), svg);
+    svg += ',';
+    AppendCoordinate(perMileY(point.y), svg);
   }
+  svg += "\"/>\n";
+  if (line.size() <= kMarkedPoints) {
+    svg += "<g class=\"per-mile-dots\">";
+    for (const ChartPoint& point : line) {
+      svg += "<circle cx=\"" + Coordinate(x(point.x)) + "\" cy=\"" + Coordinate(perMileY(point.y)) +
+             "\" r=\"3\"/>";
+    }
+    svg += "</g>\n";
+  }
+}
+
+}  // namespace
+
+void WriteCostChart(HtmlWriter& out, CostChart& chart) {
+  const std::vector<ChartPoint>& line = chart.perMile.Points();
+  const std::vector<ChartPoint>& bars = chart.costs.Points();
+  if (bars.empty()) return;
+  const ChartFrame frame = FrameOf(chart);
+  std::string drawnFrom;
+  const std::string description = ChartDescription(chart, drawnFrom);
+
+  std::string svg;
+  svg += "<figure class=\"chart\">\n<div class=\"wide\"><svg viewBox=\"0 0 ";
+  svg += Coordinate(kWidth) + " " + Coordinate(kHeight);
+  svg += "\" role=\"img\" aria-labelledby=\"chart-title chart-desc\">\n";
+  svg +=
+      "<title id=\"chart-title\">Cumulative cost per mile and the cost of each service, by "
+      "mileage</title>\n<desc id=\"chart-desc\">";
+  AppendEscaped(description, svg);
+  svg += "</desc>\n";
+  AppendLegend(svg);
+  AppendGridAndAxes(frame, svg);
+  out.Raw(svg);
+  svg.clear();
+  AppendBars(frame, bars, svg);
+  AppendLine(frame, line, svg);
   svg += "</svg></div>\n<figcaption>";
   AppendEscaped(drawnFrom, svg);
   svg += "</figcaption>\n</figure>\n";

@@ -11,6 +11,7 @@
 #include "commands/json.h"
 #include "commands/lubelogger.h"
 #include "commands/numbers.h"
+#include "commands/sha256.h"
 #include "data/fields.h"
 #include "data/record_stream.h"
 
@@ -63,14 +64,50 @@ bool AppendPlainAsciiField(std::string_view stored, Justify justify, std::string
   return true;
 }
 
-// Walks the log oldest first, a long run of records at a time.
+// Walks the log oldest first, a long run of records at a time: the records
+// that pass the filter, or all without one.
 template <typename Each>
-void ForEachRecord(const Vehicle& vehicle, long long count, Each each) {
+void ForEachRecord(const Vehicle& vehicle, long long count, Each each,
+                   RecordFilter* filter = nullptr) {
   if (!vehicle.HasLog()) return;
   RecordStream stream(vehicle.Log(), count, RecordStream::Order::kOldestFirst,
                       RecordStream::kLongRunLength);
-  while (stream.Next()) each(stream.Number(), stream.Record());
+  while (stream.Next()) {
+    if (filter && !filter->Passes(stream.Record())) continue;
+    each(stream.Number(), stream.Record());
+  }
 }
+
+// The json export's member names and values.
+struct JsonMembers {
+  std::string& out;
+  std::string text;
+  void Member(std::string_view name) {
+    AppendJsonString(name, out);
+    out += ": ";
+  }
+  template <typename Record>
+  void Value(const FieldSpec& field, const Record& record) {
+    Member(field.jsonName);
+    if (field.IsText()) {
+      text.clear();
+      AppendFieldText(record.View(field.text), field.justify, text);
+      AppendJsonString(text, out);
+    } else {
+      AppendPlainNumber(record.Number(field.number), out);
+    }
+  }
+  void Record(long long number, const MaintenanceRecord& record) {
+    out += '{';
+    Member("record");
+    AppendInteger(number, out);
+    for (const FieldSpec& field : kLogFields) {
+      out += ", ";
+      Value(field, record);
+    }
+    out += '}';
+  }
+};
 
 }  // namespace
 
@@ -101,46 +138,73 @@ void AppendCsvRow(long long number, const MaintenanceRecord& record, std::string
   out += '\n';
 }
 
-void WriteCsv(const Vehicle& vehicle, Output& out) {
+void AppendJsonRecord(long long number, const MaintenanceRecord& record, std::string& out) {
+  JsonMembers{out, {}}.Record(number, record);
+}
+
+void WriteCsv(const Vehicle& vehicle, Output& out, RecordFilter* filter) {
   std::string& buffer = out.Buffer();
   buffer += kCsvHeader;
   buffer += '\n';
-  ForEachRecord(vehicle, vehicle.Count(), [&](long long number, const MaintenanceRecord& record) {
-    AppendCsvRow(number, record, buffer);
-    out.Written();
-  });
+  ForEachRecord(
+      vehicle, vehicle.Count(),
+      [&](long long number, const MaintenanceRecord& record) {
+        AppendCsvRow(number, record, buffer);
+        out.Written();
+      },
+      filter);
 }
 
-void WriteLubeLogger(const Vehicle& vehicle, int currentYear, Output& out) {
+CsvDigest CsvExportDigest(const Vehicle& vehicle, RecordFilter* filter) {
+  CsvDigest digest;
+  Sha256 hash;
+  std::string buffer(kCsvHeader);
+  buffer += '\n';
+  ForEachRecord(
+      vehicle, vehicle.Count(),
+      [&](long long number, const MaintenanceRecord& record) {
+        ++digest.records;
+        AppendCsvRow(number, record, buffer);
+        if (buffer.size() < 64 * 1024) return;
+        hash.Add(buffer);
+        buffer.clear();
+      },
+      filter);
+  hash.Add(buffer);
+  digest.sha256 = hash.FinishHex();
+  return digest;
+}
+
+void TellUndatedLeftOut(std::string_view command, const RecordFilter& filter, std::ostream& err) {
+  const long long count = filter.UndatedLeftOut();
+  if (count == 0) return;
+  err << "odovant " << command << ": --since/--until left out " << count
+      << (count == 1 ? " record whose service date does not read\n"
+                     : " records whose service dates do not read\n");
+}
+
+void WriteLubeLogger(const Vehicle& vehicle, int currentYear, Output& out, RecordFilter* filter) {
   std::string& buffer = out.Buffer();
   buffer += kLubeLoggerHeader;
   buffer += '\n';
-  ForEachRecord(vehicle, vehicle.Count(), [&](long long, const MaintenanceRecord& record) {
-    if (NeverWritten(record)) return;
-    const auto date = ReadServiceDate(record.View(MaintenanceRecord::kServiceDate), currentYear);
-    if (!date) return;
-    AppendLubeLoggerRow(record, *date, buffer);
-    out.Written();
-  });
+  ForEachRecord(
+      vehicle, vehicle.Count(),
+      [&](long long, const MaintenanceRecord& record) {
+        if (NeverWritten(record)) return;
+        const auto date =
+            ReadServiceDate(record.View(MaintenanceRecord::kServiceDate), currentYear);
+        if (!date) return;
+        AppendLubeLoggerRow(record, *date, buffer);
+        out.Written();
+      },
+      filter);
 }
 
-void WriteJson(const Vehicle& vehicle, Output& out) {
+void WriteJson(const Vehicle& vehicle, Output& out, RecordFilter* filter) {
   std::string& buffer = out.Buffer();
-  std::string text;
-  const auto member = [&](std::string_view name) {
-    AppendJsonString(name, buffer);
-    buffer += ": ";
-  };
-  const auto value = [&](const FieldSpec& field, const auto& record) {
-    member(field.jsonName);
-    if (field.IsText()) {
-      text.clear();
-      AppendFieldText(record.View(field.text), field.justify, text);
-      AppendJsonString(text, buffer);
-    } else {
-      AppendPlainNumber(record.Number(field.number), buffer);
-    }
-  };
+  JsonMembers json{buffer, {}};
+  const auto member = [&](std::string_view name) { json.Member(name); };
+  const auto value = [&](const FieldSpec& field, const auto& record) { json.Value(field, record); };
 
   buffer += "{\n  ";
   member("format");
@@ -167,36 +231,41 @@ void WriteJson(const Vehicle& vehicle, Output& out) {
   buffer += "\n    }\n  },\n  ";
   member("records");
   buffer += "[";
-  separator = "\n    {";
-  ForEachRecord(vehicle, vehicle.Count(), [&](long long number, const MaintenanceRecord& record) {
-    buffer += separator;
-    separator = ",\n    {";
-    member("record");
-    AppendInteger(number, buffer);
-    for (const FieldSpec& field : kLogFields) {
-      buffer += ", ";
-      value(field, record);
-    }
-    buffer += '}';
-    out.Written();
-  });
-  buffer += vehicle.Count() > 0 ? "\n  ]\n}\n" : "]\n}\n";
+  separator = "\n    ";
+  bool any = false;
+  ForEachRecord(
+      vehicle, vehicle.Count(),
+      [&](long long number, const MaintenanceRecord& record) {
+        buffer += separator;
+        separator = ",\n    ";
+        any = true;
+        json.Record(number, record);
+        out.Written();
+      },
+      filter);
+  buffer += any ? "\n  ]\n}\n" : "]\n}\n";
 }
 
 int RunExport(const ExportRequest& request, std::ostream& err) {
+  RecordFilter filter(request.filter, request.currentYear);
+  RecordFilter* const passes = filter.Empty() ? nullptr : &filter;
   RefuseDataFileAsOutput(request.output);
   const Vehicle vehicle = OpenVehicle(request.slot);
   if (request.format == ExportFormat::kLubeLogger) {
     // Every date is checked before anything is written: a failing export
     // writes nothing.
     long long undated = 0;
-    ForEachRecord(vehicle, vehicle.Count(), [&](long long number, const MaintenanceRecord& record) {
-      const auto why = WhyUndated(record, request.currentYear);
-      if (!why) return;
-      ++undated;
-      err << "odovant export: record " << number << (request.skipUndated ? " left out: it " : " ")
-          << *why << "\n";
-    });
+    RecordFilter checked(request.filter, request.currentYear);
+    ForEachRecord(
+        vehicle, vehicle.Count(),
+        [&](long long number, const MaintenanceRecord& record) {
+          const auto why = WhyUndated(record, request.currentYear);
+          if (!why) return;
+          ++undated;
+          err << "odovant export: record " << number
+              << (request.skipUndated ? " left out: it " : " ") << *why << "\n";
+        },
+        passes ? &checked : nullptr);
     if (undated > 0 && !request.skipUndated) {
       err << "odovant export: nothing exported: " << undated
           << (undated == 1 ? " record has" : " records have")
@@ -207,16 +276,17 @@ int RunExport(const ExportRequest& request, std::ostream& err) {
   OutputFile out(request.output);
   switch (request.format) {
     case ExportFormat::kCsv:
-      WriteCsv(vehicle, out);
+      WriteCsv(vehicle, out, passes);
       break;
     case ExportFormat::kLubeLogger:
-      WriteLubeLogger(vehicle, request.currentYear, out);
+      WriteLubeLogger(vehicle, request.currentYear, out, passes);
       break;
     case ExportFormat::kJson:
-      WriteJson(vehicle, out);
+      WriteJson(vehicle, out, passes);
       break;
   }
   out.Commit();
+  TellUndatedLeftOut("export", filter, err);
   return 0;
 }
 

@@ -1,5 +1,8 @@
 #include "commands/html.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "base/cp437.h"
 
 namespace odovant {
@@ -28,11 +31,56 @@ bool IsPad(char c) {
   return c == ' ' || c == '\0';
 }
 
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighs = 0x8080808080808080u;
+
+// The high bit of each byte of the word that equals c.
+constexpr std::uint64_t BytesEqual(std::uint64_t word, char c) {
+  const std::uint64_t x = word ^ (static_cast<unsigned char>(c) * kOnes);
+  return (x - kOnes) & ~x & kHighs;
+}
+
+// Whether any of the eight bytes is one HTML gives a meaning to; with
+// `ascii`, also any byte outside printable ASCII (below 0x20 or from 0x7F).
+template <bool ascii>
+bool AnySpecial(std::uint64_t word) {
+  std::uint64_t found = BytesEqual(word, '&') | BytesEqual(word, '<') | BytesEqual(word, '>') |
+                        BytesEqual(word, '"') | BytesEqual(word, '\'');
+  if constexpr (ascii) found |= ((word - 0x20 * kOnes) | word | (word + 0x01 * kOnes)) & kHighs;
+  return found != 0;
+}
+
+// The length of the text's first stretch, a whole number of 8-byte words,
+// in which no byte is special (as AnySpecial).
+template <bool ascii>
+std::size_t PlainWords(std::string_view text) {
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (AnySpecial<ascii>(word)) break;
+  }
+  return i;
+}
+
+// Whether every byte is printable ASCII and none is special.
+bool PlainAscii(std::string_view text) {
+  std::size_t i = PlainWords<true>(text);
+  if (i + 8 <= text.size()) return false;
+  for (; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c >= 0x7F || !Reference(text[i]).empty()) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void AppendEscaped(std::string_view utf8, std::string& out) {
+  // Most texts hold nothing to escape: whole words of them are passed over
+  // eight bytes at a time.
   std::size_t plain = 0;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
+  for (std::size_t i = PlainWords<false>(utf8); i < utf8.size(); ++i) {
     const std::string_view reference = Reference(utf8[i]);
     if (reference.empty()) continue;
     out.append(utf8.substr(plain, i - plain));
@@ -43,6 +91,11 @@ void AppendEscaped(std::string_view utf8, std::string& out) {
 }
 
 void AppendEscapedCp437(std::string_view cp437, std::string& out) {
+  // Printable ASCII is its own UTF-8.
+  if (PlainAscii(cp437)) {
+    out.append(cp437);
+    return;
+  }
   // The characters HTML gives a meaning to are ASCII, the same in code page
   // 437: the runs between them go through the glyph table in one piece.
   std::size_t plain = 0;

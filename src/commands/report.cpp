@@ -2,15 +2,22 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <ostream>
+#include <tuple>
 #include <vector>
 
 #include "base/format.h"
 #include "base/local_date.h"
 #include "commands/chart.h"
+#include "commands/dates.h"
+#include "commands/export.h"
+#include "commands/filter.h"
 #include "commands/html.h"
 #include "commands/lubelogger.h"
 #include "commands/output.h"
+#include "commands/report_style.h"
+#include "commands/sha256.h"
 #include "commands/vehicle.h"
 #include "data/cost_rows.h"
 #include "data/next_service.h"
@@ -24,133 +31,6 @@ using S = VehicleSheet;
 
 // Never-written records listed by number in the note; the rest are counted.
 constexpr std::size_t kListedNeverWritten = 12;
-
-// The long tables come as blocks of rows (TableBlocks below), each a table
-// of its own. Their columns are fixed, so that every block lines up with the
-// others and is laid out without measuring its rows; a block out of sight
-// is neither laid out nor painted, and stands in for its rows at an
-// estimated height (`--rows` times `--row`) until it has been shown once. A
-// block clips what overflows it, so it is made as wide as its table.
-// Each figure of the analysis fits its column with a character to spare on
-// either side. A figure too wide for its pattern ("%1,500,000") would wrap
-// inside its cell, cut in two: its column is widened instead, for every
-// block alike, to the widest figure the first pass met (`--col-...`).
-// Where the window is wide enough for the tables nothing scrolls sideways,
-// and the heads stay in sight above their rows; the head's rule is a shadow,
-// as a collapsed border would stay behind when the head moves.
-// On paper the blocks of a table are one table again, the heads and columns
-// after the first left out: one head at the top of every page, none inside
-// a page, and no page left part empty before a block.
-constexpr std::string_view kStyle = R"css(
-:root { color-scheme: light; }
-* { box-sizing: border-box; }
-body { margin: 0 auto; max-width: 68rem; padding: 1.25rem; font-family: sans-serif;
-  line-height: 1.45; color: #1a1a1a; background: #fff; }
-header { border-bottom: 3px solid #1d4f91; padding-bottom: .6rem; margin-bottom: 1rem; }
-.kicker { margin: 0; color: #1d4f91; font-weight: bold; letter-spacing: .04em; text-transform: uppercase; font-size: .85em; }
-h1 { font-size: 1.9em; margin: .1rem 0; }
-h2 { font-size: 1.25em; margin: 1.8rem 0 .6rem; padding-bottom: .2rem; border-bottom: 1px solid #c8c8c8;
-  break-after: avoid; page-break-after: avoid; }
-h3 { font-size: 1em; margin: 0 0 .35rem; color: #333; }
-.made { margin: 0; color: #555; }
-.facts { display: grid; grid-template-columns: repeat(auto-fit, minmax(15rem, 1fr)); gap: 1rem 2rem; }
-dl { display: grid; grid-template-columns: max-content minmax(0, 1fr); gap: .15rem .9rem; margin: 0; }
-dt { color: #555; }
-dd { margin: 0; overflow-wrap: anywhere; white-space: pre-wrap; }
-.none { color: #888; }
-.figures { display: grid; grid-template-columns: repeat(auto-fit, minmax(12rem, 1fr)); gap: .75rem; margin: 0; }
-.figures div { border: 1px solid #d5d5d5; border-radius: .35rem; padding: .55rem .75rem; }
-.figures dt { font-size: .85em; }
-.figures dd { font-size: 1.35em; font-weight: bold; white-space: pre; }
-.figures dd.remark { font-size: .95em; font-weight: normal; white-space: normal; }
-.note, .stop { background: #fff7e0; border-left: 4px solid #d79b00; padding: .45rem .7rem; }
-figure { margin: 0; }
-svg { display: block; width: 100%; min-width: 34rem; height: auto; max-height: 30rem;
-  font-family: sans-serif; font-size: 12px; }
-svg text { fill: #1a1a1a; }
-svg .grid line { stroke: #e1e1e1; }
-svg .axis rect { fill: none; stroke: #555; }
-svg .ticks line { stroke: #555; }
-svg .per-mile { fill: none; stroke: #1d4f91; stroke-width: 2.2; stroke-linejoin: round; }
-svg .per-mile-dots circle { fill: #1d4f91; }
-svg .cost { fill: #9a9a9a; stroke: #9a9a9a; }
-svg path.cost { fill: none; }
-figcaption { color: #555; font-size: .9em; margin-top: .3rem; }
-.wide { overflow-x: auto; }
-.blocks { overflow-x: auto; font-size: .9em; --row: 2.2em; }
-.blocks.history { --row: 3em; }
-.block { content-visibility: auto; contain-intrinsic-size: auto none auto calc(var(--rows) * var(--row)); }
-.blocks.history .block { min-width: 54em; }
-.blocks.analysis .block { width: var(--analysis-width); font-family: monospace, monospace; }
-table { border-collapse: collapse; width: 100%; table-layout: fixed; }
-th, td { padding: .3rem .45rem; border-bottom: 1px solid #dedede; text-align: left; vertical-align: top; }
-td { overflow-wrap: anywhere; }
-thead th { background: #eef2f8; box-shadow: inset 0 -2px #8a9bb4; padding-bottom: calc(.3rem + 2px);
-  border-bottom: 0; vertical-align: bottom; }
-table.history col.no { width: 4.3em; }
-table.history col.date { width: 5.4em; }
-table.history col.miles { width: var(--col-miles, 5.8em); }
-table.history col.dealer, table.history col.place { width: 15%; }
-table.history col.cost { width: 6.6em; }
-table.history col.docs { width: 9.8em; }
-table.history td:nth-child(n+4) { white-space: pre-wrap; }
-table.history td:nth-child(1), table.history td:nth-child(3), table.history td:nth-child(7),
-table.history th:nth-child(1), table.history th:nth-child(3), table.history th:nth-child(7) {
-  text-align: right; }
-table.history td:nth-child(2) { white-space: pre; }
-table.analysis col.no { width: 9ch; }
-table.analysis col.date { width: 10ch; }
-table.analysis col.miles { width: var(--col-miles, 14ch); }
-table.analysis col.new { width: var(--col-new, 9ch); }
-table.analysis col.cost { width: var(--col-cost, 11ch); }
-table.analysis col.sum { width: var(--col-sum, 14ch); }
-table.analysis col.per-mile { width: var(--col-per-mile, 13ch); }
-.blocks.analysis { --analysis-width: calc(19ch + var(--col-miles, 14ch) + var(--col-new, 9ch) +
-  var(--col-cost, 11ch) + var(--col-sum, 14ch) + var(--col-per-mile, 13ch)); }
-table.analysis td { white-space: pre-wrap; text-align: right; }
-table.analysis th { font-family: sans-serif; text-align: right; }
-table.analysis td:nth-child(2), table.analysis th:nth-child(2) { text-align: left; }
-table.analysis td.why { font-family: sans-serif; white-space: normal; text-align: left; }
-@media screen and (min-width: 56rem) {
-  .blocks { overflow-x: visible; }
-  thead th { position: sticky; top: 0; }
-}
-footer { margin-top: 2rem; color: #666; font-size: .85em; }
-@page { margin: 14mm 12mm; }
-@media print {
-  body { max-width: none; padding: 0; font-size: 9.5pt; color: #000; background: #fff; }
-  header { border-bottom-color: #000; }
-  .kicker, .made, dt, figcaption, footer, .none { color: #000; }
-  .figures div { border-color: #000; }
-  .note, .stop { background: none; border-left-color: #000; }
-  .figures { grid-template-columns: repeat(4, minmax(0, 1fr)); gap: .5em; }
-  .figures dd { font-size: 1.2em; }
-  svg { max-height: 8.5cm; min-width: 0; }
-  .wide { overflow: visible; }
-  .blocks { display: table; width: 100%; table-layout: fixed; border-collapse: collapse;
-    overflow: visible; font-size: 8.5pt; }
-  .blocks.analysis { width: var(--analysis-width); font-family: monospace, monospace; }
-  .block, .block > table { display: contents; content-visibility: visible; }
-  .block + .block colgroup, .block + .block thead { display: none; }
-  thead { display: table-header-group; }
-  thead th { background: none; box-shadow: none; border-bottom: 2px solid #000;
-    padding-bottom: .18rem; }
-  th, td { border-bottom-color: #999; padding: .18rem .3rem; }
-  tr, figure, .figures div { break-inside: avoid; page-break-inside: avoid; }
-  svg text { fill: #000; }
-  svg .per-mile { stroke: #000; }
-  svg .per-mile-dots circle { fill: #000; }
-  svg .axis rect, svg .ticks line { stroke: #000; }
-  svg .grid line { stroke: #ccc; }
-  svg .cost { fill: #888; stroke: #888; }
-}
-@media (max-width: 40rem) {
-  body { padding: .75rem; }
-  h1 { font-size: 1.5em; }
-  .blocks { font-size: .82rem; }
-  table.history col.dealer, table.history col.place { width: auto; }
-}
-)css";
 
 bool IsBlank(std::string_view stored) {
   return TrimStored(stored).empty();
@@ -257,12 +137,23 @@ struct Survey {
       : chart{.perMile = MinMaxBuckets(records, kReportChartPoints),
               .costs = MinMaxBuckets(records, kReportChartPoints)} {}
 
+  // The records the filters pass (all without filters).
+  long long shown = 0;  // passed, written ones and never-written ones alike
+  long long firstShown = 0;
+  long long lastShown = 0;
+  std::optional<CalendarDate> earliest;  // of the dates that read
+  std::optional<CalendarDate> latest;
+  long long undatedShown = 0;  // shown, with a date that does not read
   long long written = 0;
   long long neverWritten = 0;
   std::vector<long long> neverWrittenListed;
-  float latestMileage = 0;  // the last record's, as the reminder takes it
-  float moneySpent = 0;
-  long long stopAt = 0;  // the record whose zero mileage stops the analysis
+  long long lastService = 0;  // the last written record shown
+  MaintenanceRecord lastServiceRecord;
+  long long analysisRows = 0;    // the analysis rows shown
+  long long undatedLeftOut = 0;  // by a date range
+  float latestMileage = 0;       // the last record's, as the reminder takes it
+  float moneySpent = 0;          // on the records shown
+  long long stopAt = 0;          // the record whose zero mileage stops the analysis
   bool stopNeverWritten = false;
   bool complete = false;  // the analysis reached the last record
   CostRow lastRow;
@@ -272,6 +163,11 @@ struct Survey {
   // mile) over the rows it shows.
   std::size_t historyMiles = 0;
   std::array<std::size_t, 5> analysisFigures{};
+  // For a log too long to print: the written records shown by year of
+  // their dates, and by thousands of miles.
+  bool counting = false;
+  std::map<int, long long> byYear;
+  std::map<long long, long long> byThousandMiles;
 };
 
 // The history's mileage: the screen's pattern, less the blanks before it.
@@ -285,50 +181,132 @@ void Widest(std::size_t& widest, std::size_t length) {
   widest = std::max(widest, length);
 }
 
-Survey SurveyLog(const ReportVehicle& v) {
+// Whether a figure certainly fits its pattern, whose text then has the
+// pattern's own length: within `bound`, chosen with a digit's room to spare
+// below the pattern's largest figure (a minus sign takes a digit's place).
+// Only a figure that may not fit is rendered to measure its column.
+bool SurelyFits(float value, float bound) {
+  return value > -bound && value < bound;
+}
+
+bool Earlier(const CalendarDate& a, const CalendarDate& b) {
+  return std::tie(a.year, a.month, a.day) < std::tie(b.year, b.month, b.day);
+}
+
+Survey SurveyLog(const ReportVehicle& v, long long printLimit) {
   const float purchaseMileage = v.sheet.PurchaseMileage();
   Survey survey(v.recordCount);
+  survey.counting = printLimit > 0 && v.recordCount > printLimit;
+  RecordFilter filter(v.filter, v.currentYear);
   CostRowCalculator calculator(purchaseMileage);
   RecordStream records(*v.log, v.recordCount, RecordStream::Order::kOldestFirst,
                        RecordStream::kLongRunLength);
   while (records.Next()) {
     const MaintenanceRecord& record = records.Record();
     const long long number = records.Number();
-    const bool never = NeverWritten(record);
-    if (never) {
-      ++survey.neverWritten;
-      if (survey.neverWrittenListed.size() < kListedNeverWritten) {
-        survey.neverWrittenListed.push_back(number);
-      }
-    } else {
-      ++survey.written;
-      Widest(survey.historyMiles, HistoryMileageText(record).size());
-    }
-    // In record order, as the analysis adds them.
-    survey.moneySpent += record.Cost();
     if (number == v.recordCount) survey.latestMileage = record.Mileage();
+    const bool shown = filter.Passes(record);
+    const bool never = NeverWritten(record);
+    if (shown) {
+      ++survey.shown;
+      if (survey.firstShown == 0) survey.firstShown = number;
+      survey.lastShown = number;
+      if (never) {
+        ++survey.neverWritten;
+        if (survey.neverWrittenListed.size() < kListedNeverWritten) {
+          survey.neverWrittenListed.push_back(number);
+        }
+      } else {
+        ++survey.written;
+        survey.lastService = number;
+        survey.lastServiceRecord = record;
+        // "####,###": seven digits.
+        if (!SurelyFits(record.Mileage(), 900000)) {
+          Widest(survey.historyMiles, HistoryMileageText(record).size());
+        }
+        const auto date = ReadServiceDate(record.View(R::kServiceDate), v.currentYear);
+        if (date) {
+          if (!survey.earliest || Earlier(*date, *survey.earliest)) survey.earliest = date;
+          if (!survey.latest || Earlier(*survey.latest, *date)) survey.latest = date;
+        } else {
+          ++survey.undatedShown;
+        }
+        if (survey.counting) {
+          if (date) ++survey.byYear[date->year];
+          const float mileage = record.Mileage();
+          if (mileage >= 0) ++survey.byThousandMiles[static_cast<long long>(mileage / 1000)];
+        }
+      }
+      // In record order, as the analysis adds them.
+      survey.moneySpent += record.Cost();
+    }
     if (survey.stopAt != 0) continue;
+    // The analysis runs over every record; it shows the rows of those shown.
     const CostRow row = calculator.Add(record);
     std::array<std::size_t, 5>& widest = survey.analysisFigures;
-    Widest(widest[0], RowMileageText(row).size());
+    if (shown) {
+      ++survey.analysisRows;
+      if (!SurelyFits(row.mileage, 900000)) Widest(widest[0], RowMileageText(row).size());
+    }
     if (StopsTheAnalysis(row)) {
       survey.stopAt = number;
       survey.stopNeverWritten = never;
       continue;
     }
-    Widest(widest[1], RowNewMilesText(row).size());
-    Widest(widest[2], RowCostText(row).size());
-    Widest(widest[3], RowCumulativeCostText(row).size());
-    Widest(widest[4], RowCostPerMileText(row).size());
-    ++survey.chart.records;
-    survey.chart.costs.Add({row.mileage, row.cost});
-    if (row.costPerMileDefined) survey.chart.perMile.Add({row.mileage, row.costPerMile});
     if (number == v.recordCount) {
       survey.complete = true;
       survey.lastRow = row;
     }
+    if (!shown) continue;
+    // "###,###", "$#####.##" twice and "$#.######" (or its n/a, as long).
+    if (!SurelyFits(row.newMiles, 90000)) Widest(widest[1], RowNewMilesText(row).size());
+    if (!SurelyFits(row.cost, 9000)) Widest(widest[2], RowCostText(row).size());
+    if (!SurelyFits(row.cumulativeCost, 9000)) {
+      Widest(widest[3], RowCumulativeCostText(row).size());
+    }
+    if (row.costPerMileDefined && !(row.costPerMile >= 0 && row.costPerMile < 9)) {
+      Widest(widest[4], RowCostPerMileText(row).size());
+    }
+    ++survey.chart.records;
+    survey.chart.costs.Add({row.mileage, row.cost});
+    if (row.costPerMileDefined) survey.chart.perMile.Add({row.mileage, row.costPerMile});
   }
+  survey.undatedLeftOut = filter.UndatedLeftOut();
   return survey;
+}
+
+// Filters that leave at most `limit` of the records shown: the latest
+// years, or the highest thousands of miles, that fit.
+std::vector<std::string> PrintableFilters(const ReportVehicle& v, const Survey& survey,
+                                          long long limit) {
+  std::vector<std::string> filters;
+  const auto base = [&] {
+    std::string arguments = RecordFilter(v.filter, v.currentYear).AsArguments();
+    return arguments.empty() ? arguments : arguments + " ";
+  };
+  long long sum = 0;
+  std::optional<int> year;
+  for (auto it = survey.byYear.rbegin(); it != survey.byYear.rend(); ++it) {
+    if (sum + it->second > limit) break;
+    sum += it->second;
+    year = it->first;
+  }
+  if (year && sum > 0) {
+    filters.push_back(base() + "--since " + IsoDate({*year, 1, 1}) + " (" + Plain(sum) +
+                      (sum == 1 ? " record)" : " records)"));
+  }
+  sum = 0;
+  std::optional<long long> thousands;
+  for (auto it = survey.byThousandMiles.rbegin(); it != survey.byThousandMiles.rend(); ++it) {
+    if (sum + it->second > limit) break;
+    sum += it->second;
+    thousands = it->first;
+  }
+  if (thousands && sum > 0) {
+    filters.push_back(base() + "--mileage " + std::to_string(*thousands * 1000) + "- (" +
+                      Plain(sum) + (sum == 1 ? " record)" : " records)"));
+  }
+  return filters;
 }
 
 void Fact(HtmlWriter& out, std::string_view label, std::string_view stored) {
@@ -345,7 +323,41 @@ void Figure(HtmlWriter& out, std::string_view label, std::string_view figure) {
   out.Raw("<dt>").Text(label).Raw("</dt><dd>").Text(figure).Raw("</dd>\n");
 }
 
-void WriteHead(HtmlWriter& out, const ReportVehicle& v) {
+// What the report covers: "Covers records 1 to 312, 1991-03-15 to
+// 2026-11-02", or the filters and what they leave.
+std::string CoverageText(const ReportVehicle& v, const Survey& survey) {
+  const std::string filters = RecordFilter(v.filter, v.currentYear).Describe();
+  std::string text = "Covers ";
+  if (!filters.empty()) {
+    text += "the records " + filters + ": ";
+    if (survey.shown == 0) return text + "none of the " + Plain(v.recordCount) + " records.";
+    text += Plain(survey.shown) + (survey.shown == 1 ? " record" : " records") + " of " +
+            Plain(v.recordCount) + ", ";
+    text += survey.firstShown == survey.lastShown
+                ? "number " + Plain(survey.firstShown)
+                : "numbers " + Plain(survey.firstShown) + " to " + Plain(survey.lastShown);
+  } else {
+    text += survey.firstShown == survey.lastShown
+                ? "record " + Plain(survey.firstShown)
+                : "records " + Plain(survey.firstShown) + " to " + Plain(survey.lastShown);
+  }
+  if (survey.earliest) {
+    text += ", " + IsoDate(*survey.earliest);
+    if (!(*survey.earliest == *survey.latest)) text += " to " + IsoDate(*survey.latest);
+  }
+  if (survey.undatedShown > 0) {
+    text += " (" + Plain(survey.undatedShown) +
+            (survey.undatedShown == 1 ? " date does not read)" : " dates do not read)");
+  }
+  if (survey.undatedLeftOut > 0) {
+    text += "; " + Plain(survey.undatedLeftOut) +
+            (survey.undatedLeftOut == 1 ? " record whose date does not read is left out"
+                                        : " records whose dates do not read are left out");
+  }
+  return text + ".";
+}
+
+void WriteHead(HtmlWriter& out, const ReportVehicle& v, const Survey& survey) {
   const std::string vehicle = "Vehicle " + std::to_string(v.number);
   const std::string_view name = TrimStored(v.name);
   out.Raw("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n")
@@ -357,7 +369,7 @@ void WriteHead(HtmlWriter& out, const ReportVehicle& v) {
     out.Stored(name);
   }
   out.Raw("</title>\n<style>")
-      .Raw(kStyle)
+      .Raw(kReportStyle)
       .Raw("</style>\n</head>\n<body>\n<header>\n")
       .Raw("<p class=\"kicker\">Service history \u00b7 ")
       .Text(vehicle)
@@ -367,7 +379,8 @@ void WriteHead(HtmlWriter& out, const ReportVehicle& v) {
   } else {
     out.Stored(name);
   }
-  out.Raw("</h1>\n<p class=\"made\">Report of ").Text(v.today).Raw("</p>\n</header>\n");
+  out.Raw("</h1>\n<p class=\"made\">Report of ").Text(v.today).Raw("</p>\n");
+  out.Raw("<p class=\"covers\">").Text(CoverageText(v, survey)).Raw("</p>\n</header>\n");
 
   const S& s = v.sheet;
   out.Raw("<section class=\"facts\" aria-label=\"The vehicle\">\n");
@@ -375,13 +388,13 @@ void WriteHead(HtmlWriter& out, const ReportVehicle& v) {
   Fact(out, "Make", s.View(S::kMake));
   Fact(out, "Model", s.View(S::kModel));
   Fact(out, "Year", s.View(S::kYear));
-  Fact(out, "Body type", s.View(S::kBodyType));
-  Fact(out, "VIN", s.View(S::kVin));
-  Fact(out, "Licence number", s.View(S::kLicenseNumber));
+  Fact(out, "Type", s.View(S::kBodyType));
+  Fact(out, "V.I.N", s.View(S::kVin));
+  Fact(out, "License #", s.View(S::kLicenseNumber));
   Fact(out, "State", s.View(S::kLicenseState));
   out.Raw("</dl></div>\n<div><h3>Purchase</h3><dl>\n");
-  Fact(out, "Date", s.View(S::kPurchaseDate));
-  Figure(out, "Mileage", MilesText(s.PurchaseMileage()) + " miles");
+  Fact(out, "Date purchased", s.View(S::kPurchaseDate));
+  Figure(out, "Mileage at purchase", MilesText(s.PurchaseMileage()) + " miles");
   Figure(out, "Cost", AmountText(s.Number(S::kPurchaseCost)));
   Fact(out, "Dealer", s.View(S::kDealer));
   if (!IsBlank(s.View(S::kDealerAddress))) Fact(out, "Address", s.View(S::kDealerAddress));
@@ -390,9 +403,9 @@ void WriteHead(HtmlWriter& out, const ReportVehicle& v) {
   if (!IsBlank(s.View(S::kSaleDate)) || salePrice != 0 || !IsBlank(s.View(S::kBuyer)) ||
       !IsBlank(s.View(S::kBuyerAddress))) {
     out.Raw("<div><h3>Sale</h3><dl>\n");
-    Fact(out, "Date", s.View(S::kSaleDate));
-    Figure(out, "Price", AmountText(salePrice));
-    Fact(out, "Buyer", s.View(S::kBuyer));
+    Fact(out, "Sold on", s.View(S::kSaleDate));
+    Figure(out, "Sold for", AmountText(salePrice));
+    Fact(out, "Sold to", s.View(S::kBuyer));
     Fact(out, "Address", s.View(S::kBuyerAddress));
     out.Raw("</dl></div>\n");
   }
@@ -452,7 +465,13 @@ void AppendDocument(std::string_view number, std::string_view type, bool& any, H
   out.Stored(type);
 }
 
-void WriteHistory(HtmlWriter& out, const ReportVehicle& v, const Survey& survey) {
+// What the export of the records shown is: its record count and SHA-256.
+struct ExportDigest {
+  long long records = 0;
+  std::string sha256;
+};
+
+ExportDigest WriteHistory(HtmlWriter& out, const ReportVehicle& v, const Survey& survey) {
   out.Raw("<section id=\"history\">\n<h2>Service history</h2>\n<p>")
       .Text(Plain(survey.written))
       .Text(survey.written == 1 ? " record" : " records")
@@ -484,10 +503,24 @@ void WriteHistory(HtmlWriter& out, const ReportVehicle& v, const Survey& survey)
   if (survey.historyMiles > 8)
     style = "--col-miles:" + std::to_string(survey.historyMiles + 2) + "ch";
   TableBlocks table(out, "history", "Service history", kHistoryHead, survey.written, style);
+  RecordFilter filter(v.filter, v.currentYear);
+  // The rows of `odovant export --format csv` with the same filters, hashed
+  // as they would be written.
+  ExportDigest digest;
+  Sha256 hash;
+  std::string csv(kCsvHeader);
+  csv += '\n';
   RecordStream records(*v.log, v.recordCount, RecordStream::Order::kOldestFirst,
                        RecordStream::kLongRunLength);
   while (records.Next()) {
     const MaintenanceRecord& r = records.Record();
+    if (!filter.Passes(r)) continue;
+    ++digest.records;
+    AppendCsvRow(records.Number(), r, csv);
+    if (csv.size() >= 64 * 1024) {
+      hash.Add(csv);
+      csv.clear();
+    }
     if (NeverWritten(r)) continue;
     table.NextRow();
     out.Raw("<tr><td>")
@@ -512,6 +545,9 @@ void WriteHistory(HtmlWriter& out, const ReportVehicle& v, const Survey& survey)
   }
   table.End();
   out.Raw("</section>\n");
+  hash.Add(csv);
+  digest.sha256 = hash.FinishHex();
+  return digest;
 }
 
 void WriteAnalysis(HtmlWriter& out, const ReportVehicle& v, const Survey& survey) {
@@ -521,8 +557,6 @@ void WriteAnalysis(HtmlWriter& out, const ReportVehicle& v, const Survey& survey
          "with the running figures since purchase at ")
       .Text(MilesText(purchaseMileage))
       .Raw(" miles, as the cost analysis screen shows them.</p>\n");
-  // The screen's rows: every record up to the one that stops the analysis.
-  const long long rows = survey.stopAt != 0 ? survey.stopAt : v.recordCount;
   // Each column's usual width, in characters, holds its pattern and a
   // character to spare on either side; a figure out of its pattern widens it.
   struct Column {
@@ -541,12 +575,17 @@ void WriteAnalysis(HtmlWriter& out, const ReportVehicle& v, const Survey& survey
     if (!style.empty()) style += ';';
     style += std::string(kColumns[i].property) + ':' + std::to_string(needed) + "ch";
   }
-  TableBlocks table(out, "analysis", "Cost analysis", kAnalysisHead, rows, style);
+  TableBlocks table(out, "analysis", "Cost analysis", kAnalysisHead, survey.analysisRows, style);
+  RecordFilter filter(v.filter, v.currentYear);
   CostRowCalculator calculator(purchaseMileage);
   RecordStream records(*v.log, v.recordCount, RecordStream::Order::kOldestFirst,
                        RecordStream::kLongRunLength);
   while (records.Next()) {
     const CostRow row = calculator.Add(records.Record());
+    if (!filter.Passes(records.Record())) {
+      if (StopsTheAnalysis(row)) break;
+      continue;
+    }
     table.NextRow();
     out.Raw("<tr><td>")
         .Text(Plain(records.Number()))
@@ -584,31 +623,125 @@ void WriteAnalysis(HtmlWriter& out, const ReportVehicle& v, const Survey& survey
   out.Raw("</section>\n");
 }
 
+// The next service due, in the reminder's pattern ("21,000 miles"), and the
+// date where the reminders set one.
+std::optional<std::string> NextServiceText(const ReportVehicle& v, const Survey& survey) {
+  const std::optional<float> due = NextServiceDue(survey.latestMileage, v.sheet.ServiceInterval());
+  if (!due) return std::nullopt;
+  std::string figure = FormatNumber("###,###", *due);
+  figure.erase(0, figure.find_first_not_of(' '));
+  return figure + " miles";
+}
+
+// What a buyer reads first: the services, the money, the last service and
+// the next one due.
+void WriteSummary(HtmlWriter& out, const ReportVehicle& v, const Survey& survey) {
+  out.Raw("<section id=\"summary\" class=\"summary\">\n<h2>Summary</h2>\n<dl>\n");
+  out.Raw("<dt>Services in total</dt><dd>").Text(Plain(survey.written)).Raw("</dd>\n");
+  out.Raw("<dt>Money spent</dt><dd>").Text(AmountText(survey.moneySpent)).Raw("</dd>\n");
+  out.Raw("<dt>Last service</dt><dd>");
+  if (survey.lastService == 0) {
+    out.Raw("<span class=\"none\">\u2014</span>");
+  } else {
+    const MaintenanceRecord& r = survey.lastServiceRecord;
+    out.Raw("Record ").Text(Plain(survey.lastService));
+    if (!IsBlank(r.View(R::kServiceDate))) out.Raw(", ").Stored(r.View(R::kServiceDate));
+    out.Raw(", ").Text(HistoryMileageText(r)).Raw(" miles");
+    if (!IsBlank(r.View(R::kDescription))) out.Raw(": ").Stored(r.View(R::kDescription));
+    out.Raw(" (").Text(AmountText(r.Cost())).Raw(")");
+  }
+  out.Raw("</dd>\n<dt>Next service due</dt><dd>");
+  const std::optional<std::string> due = NextServiceText(v, survey);
+  if (due) {
+    out.Text(*due);
+    if (v.nextServiceDate)
+      out.Raw(" or on ").Text(*v.nextServiceDate).Raw(", whichever comes first");
+  } else if (v.nextServiceDate) {
+    out.Raw("On ").Text(*v.nextServiceDate);
+  } else {
+    out.Raw("No maintenance interval on the vehicle sheet");
+  }
+  out.Raw("</dd>\n</dl>\n</section>\n");
+}
+
+// The foot: the date, and what `odovant verify` checks the report against,
+// the record count and the SHA-256 of the csv export with the same filters
+// (in words, and as attributes of the foot for the program).
+void WriteFoot(HtmlWriter& out, const ReportVehicle& v, const ExportDigest& digest) {
+  const RecordFilter filter(v.filter, v.currentYear);
+  std::string command = "odovant export " + std::to_string(v.number) + " --format csv";
+  if (!filter.Empty()) command += " " + filter.AsArguments();
+  out.Raw("<footer id=\"verification\" data-vehicle=\"")
+      .Text(std::to_string(v.number))
+      .Raw("\" data-records=\"")
+      .Text(std::to_string(digest.records))
+      .Raw("\" data-sha256=\"")
+      .Raw(digest.sha256);
+  const FilterOptions& f = v.filter;
+  const auto attribute = [&](std::string_view name, const std::string& value) {
+    if (value.empty()) return;
+    out.Raw("\" data-").Raw(name).Raw("=\"").Text(value);
+  };
+  attribute("since", f.since);
+  attribute("until", f.until);
+  attribute("mileage", f.mileage);
+  for (std::size_t i = 0; i < f.match.size(); ++i) {
+    attribute("match-" + std::to_string(i + 1), f.match[i]);
+  }
+  if (f.regex) attribute("regex", "yes");
+  attribute("cost-over", f.costOver);
+  out.Raw("\">\n<p>Made by Odovant on ")
+      .Text(v.today)
+      .Raw(".</p>\n<p>")
+      .Text(Plain(digest.records))
+      .Text(digest.records == 1 ? " record" : " records")
+      .Raw(" in <code>")
+      .Text(command)
+      .Raw("</code>, whose SHA-256 is <code class=\"digest\">")
+      .Raw(digest.sha256)
+      .Raw("</code>. <code>odovant verify REPORT.html ")
+      .Text(std::to_string(v.number))
+      .Raw("</code> checks this report against the vehicle's records.</p>\n</footer>\n");
+}
+
 }  // namespace
 
-void WriteServiceReport(const ReportVehicle& vehicle,
-                        const std::function<void(std::string_view)>& write) {
-  Survey survey = SurveyLog(vehicle);
+ReportOutcome WriteServiceReport(const ReportVehicle& vehicle,
+                                 const std::function<void(std::string_view)>& write,
+                                 long long printLimit) {
+  Survey survey = SurveyLog(vehicle, printLimit);
+  ReportOutcome outcome;
+  outcome.records = survey.written;
+  outcome.undatedLeftOut = survey.undatedLeftOut;
+  if (printLimit > 0 && survey.written > printLimit) {
+    outcome.refused = true;
+    outcome.printableFilters = PrintableFilters(vehicle, survey, printLimit);
+    return outcome;
+  }
   HtmlWriter out(write);
-  WriteHead(out, vehicle);
+  WriteHead(out, vehicle, survey);
   out.Raw("<main>\n");
   WriteFigures(out, vehicle, survey);
   WriteChartSection(out, survey);
-  WriteHistory(out, vehicle, survey);
+  const ExportDigest digest = WriteHistory(out, vehicle, survey);
   WriteAnalysis(out, vehicle, survey);
-  out.Raw("</main>\n<footer>Made by Odovant on ")
-      .Text(vehicle.today)
-      .Raw(".</footer>\n</body>\n</html>\n");
+  WriteSummary(out, vehicle, survey);
+  out.Raw("</main>\n");
+  WriteFoot(out, vehicle, digest);
+  out.Raw("</body>\n</html>\n");
   out.Flush();
+  return outcome;
 }
 
 ReportVehicle ReportVehicleOf(const Vehicle& vehicle, std::string today) {
-  return {.number = vehicle.Slot(),
-          .name = vehicle.StoredName(),
-          .sheet = vehicle.Sheet(),
-          .log = &vehicle.Log(),
-          .recordCount = vehicle.Count(),
-          .today = std::move(today)};
+  ReportVehicle report;
+  report.number = vehicle.Slot();
+  report.name = vehicle.StoredName();
+  report.sheet = vehicle.Sheet();
+  report.log = &vehicle.Log();
+  report.recordCount = vehicle.Count();
+  report.today = std::move(today);
+  return report;
 }
 
 int RunReport(const ReportRequest& request, std::ostream& err) {
@@ -622,11 +755,38 @@ int RunReport(const ReportRequest& request, std::ostream& err) {
         << "\n";
     return 1;
   }
-  const ReportVehicle report =
+  ReportVehicle report =
       ReportVehicleOf(vehicle, request.today.empty() ? LocalDate() : request.today);
+  report.filter = request.filter;
+  report.currentYear = request.currentYear;
+  // The date of the next service comes from the reminders' months interval
+  // once `odovant due` keeps one; until then the report shows the mileage.
+  report.nextServiceDate = std::nullopt;
   OutputFile out(request.output);
-  WriteServiceReport(report, [&](std::string_view piece) { out.Write(piece); });
+  const ReportOutcome outcome = WriteServiceReport(
+      report, [&](std::string_view piece) { out.Write(piece); },
+      request.noPrintLimit ? 0 : kPrintableRecords);
+  if (outcome.refused) {
+    // Nothing written: the temporary file goes with `out`.
+    err << "odovant report: " << Plain(outcome.records)
+        << " records are more than a browser can print in one report (at most "
+        << Plain(kPrintableRecords) << "); choose fewer with --since DATE, --until DATE, "
+        << "--mileage FROM-TO, --match TEXT or --cost-over AMOUNT";
+    if (!outcome.printableFilters.empty()) {
+      err << ", for example:";
+      for (const std::string& filters : outcome.printableFilters) {
+        err << "\n  odovant report " << request.slot << " " << filters;
+      }
+    }
+    err << "\n(--no-print-limit writes it all the same, for the screen)\n";
+    return 1;
+  }
   out.Commit();
+  if (outcome.undatedLeftOut > 0) {
+    err << "odovant report: --since/--until left out " << outcome.undatedLeftOut
+        << (outcome.undatedLeftOut == 1 ? " record whose service date does not read\n"
+                                        : " records whose service dates do not read\n");
+  }
   return 0;
 }
 

@@ -2,9 +2,12 @@
 
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "commands/filter.h"
 #include "data/record_file.h"
 #include "data/records.h"
 
@@ -19,6 +22,28 @@ struct ReportVehicle {
   const RecordFile* log = nullptr;  // open, with at least one record
   long long recordCount = 0;
   std::string today;  // "03-15-2026", as the screens show the date
+  // Only the records that pass these filters are shown (none: every
+  // record); two-digit years as the filters read them.
+  FilterOptions filter{};
+  int currentYear = 2000;
+  // The date the next service falls due, where the vehicle's reminders set
+  // a months interval ("2027-05-01"); nothing shows no date. The reminders
+  // of `odovant due` fill it in.
+  std::optional<std::string> nextServiceDate{};
+};
+
+// A log too long for a browser to print: the report refuses it. Headless
+// Chromium runs out of memory printing a report of 100,000 records (about
+// 7,000 pages) and leaves no PDF; 10,000 records print in under a minute.
+inline constexpr long long kPrintableRecords = 10000;
+
+// What WriteServiceReport did: written, or refused (nothing written) for a
+// log too long to print, with the filters that would make it printable.
+struct ReportOutcome {
+  bool refused = false;
+  long long records = 0;                      // the records the report would show
+  long long undatedLeftOut = 0;               // by a date range, their dates not reading
+  std::vector<std::string> printableFilters;  // "--mileage 855000-", ...
 };
 
 // The chart is drawn from at most this many points per series.
@@ -35,8 +60,11 @@ inline constexpr long long kReportBlockRows = 500;
 // The log is read three times, a bounded run of records at a time, so the
 // memory used does not grow with its length. A failing read raises
 // FileError; whatever was written by then is incomplete.
-void WriteServiceReport(const ReportVehicle& vehicle,
-                        const std::function<void(std::string_view)>& write);
+// With printLimit above 0, a report of more records than that is refused
+// before anything is written.
+ReportOutcome WriteServiceReport(const ReportVehicle& vehicle,
+                                 const std::function<void(std::string_view)>& write,
+                                 long long printLimit = 0);
 
 class Vehicle;
 
@@ -47,6 +75,9 @@ struct ReportRequest {
   int slot = 1;
   std::string output = "-";  // "-": standard output
   std::string today;         // the report's date; empty: today's
+  FilterOptions filter{};
+  int currentYear = 2000;
+  bool noPrintLimit = false;  // write a report too long to print all the same
 };
 
 // `odovant report`: the report of one vehicle, written to the output file

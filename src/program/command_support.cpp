@@ -1,6 +1,7 @@
 #include "program/command_support.h"
 
 #include "commands/numbers.h"
+#include "commands/dates.h"
 
 namespace odovant {
 
@@ -46,6 +47,33 @@ void RequireOperands(const Arguments& arguments, std::size_t count, std::string_
   if (operands.size() < count) throw UsageError{"missing " + std::string(names)};
   if (operands.size() > count) {
     throw UsageError{"unexpected argument '" + operands[count] + "'"};
+  }
+}
+
+FilterOptions FilterOptionsOf(const Arguments& arguments) {
+  FilterOptions options;
+  const auto value = [&](std::string_view option) {
+    if (!arguments.Has(option)) return std::string();
+    std::string text = arguments.Value(option);
+    if (text.empty()) throw UsageError{"--" + std::string(option) + " needs a value"};
+    return text;
+  };
+  options.since = value("since");
+  options.until = value("until");
+  options.mileage = value("mileage");
+  options.costOver = value("cost-over");
+  options.match = arguments.Values("match");
+  options.regex = arguments.Has("regex");
+  if (options.regex && options.match.empty()) throw UsageError{"--regex goes with --match"};
+  MakeFilter(options);  // every value checked before anything is opened
+  return options;
+}
+
+RecordFilter MakeFilter(const FilterOptions& options) {
+  try {
+    return RecordFilter(options, CurrentYear());
+  } catch (const FilterError& error) {
+    throw UsageError{error.message};
   }
 }
 

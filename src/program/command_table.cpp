@@ -171,6 +171,8 @@ std::span<const CommandSpec> Commands() {
       kExportCommand,
       kImportCommand,
       kReportCommand,
+      kHistoryCommand,
+      kVerifyCommand,
       kListCommand,
       kDueCommand,
       kRemindCommand,

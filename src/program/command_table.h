@@ -12,12 +12,14 @@ namespace odovant {
 // and one entry in the table of command_table.cpp.
 extern const CommandSpec kCheckCommand;
 extern const CommandSpec kExportCommand;
+extern const CommandSpec kHistoryCommand;
 extern const CommandSpec kImportCommand;
 extern const CommandSpec kListCommand;
 extern const CommandSpec kReportCommand;
 extern const CommandSpec kDueCommand;
 extern const CommandSpec kRemindCommand;
 extern const CommandSpec kOdometerCommand;
+extern const CommandSpec kVerifyCommand;
 
 // The program's own options (those before the command), and the --help
 // every command takes besides its own.

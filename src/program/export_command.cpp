@@ -7,13 +7,13 @@
 namespace odovant {
 namespace {
 
-constexpr OptionSpec kExportOptions[] = {
+constexpr auto kExportOptions = WithFilterOptions(std::array<OptionSpec, 3>{{
     {"format", 'f', "FORMAT", "csv (the default), lubelogger or json"},
     {"output", 'o', "FILE", "write to FILE instead of standard output ('-': standard output)"},
     {"skip-undated", 0, nullptr,
      "lubelogger: leave out the records whose date does not read (and the records never "
      "written), listing them on standard error"},
-};
+}});
 
 constexpr std::string_view kExportDetails =
     "Writes the records of vehicle VEHICLE (1 to 5), oldest first, to standard output or to "
@@ -60,7 +60,12 @@ constexpr std::string_view kExportDetails =
     "once complete, so a failure leaves FILE as it was. A new FILE gets the permissions the "
     "umask allows; an existing one keeps its own. An existing FILE that is not a regular file "
     "(a FIFO, a device) is written directly. FILE may not be one of the data files. A closed "
-    "pipe ends the command quietly.\n";
+    "pipe ends the command quietly.\n"
+    "\n"
+    "FILTER: --since, --until, --mileage, --match (with --regex) and --cost-over, as in 'odovant "
+    "history'; only the records that pass every filter given are written, with their own record "
+    "numbers. How many records a date range left out because their dates do not read is said "
+    "on standard error.\n";
 
 int RunExportCommand(const CommandContext& context) {
   const Arguments& arguments = context.arguments;
@@ -77,6 +82,7 @@ int RunExportCommand(const CommandContext& context) {
   }
   request.output = OutputOption(arguments);
   request.currentYear = CurrentYear();
+  request.filter = FilterOptionsOf(arguments);
   return RunExport(request, context.io.err);
 }
 
@@ -84,7 +90,7 @@ int RunExportCommand(const CommandContext& context) {
 
 constexpr CommandSpec kExportCommand = {
     "export",
-    "export VEHICLE [--format csv|lubelogger|json] [--output FILE] [--skip-undated]",
+    "export VEHICLE [--format csv|lubelogger|json] [--output FILE] [--skip-undated] [FILTER...]",
     "write a vehicle's records as CSV, LubeLogger CSV or JSON",
     kExportOptions,
     kExportDetails,

@@ -322,7 +322,9 @@ TEST(Report, HeadShowsTheSheetAndTheSaleOnlyWhenFilled) {
   WriteFileBytes(SheetFileName(1), sheet.Bytes());
   std::string html = Report("12-24-2026");
   EXPECT_EQ(TextAfter(html, "<dt>Make</dt><dd>"), "Ford");
-  EXPECT_EQ(TextAfter(html, "<dt>VIN</dt><dd>"), "1FAPP9593JW123456");
+  // The sheet screen's names for its items.
+  EXPECT_EQ(TextAfter(html, "<dt>V.I.N</dt><dd>"), "1FAPP9593JW123456");
+  EXPECT_NE(html.find("<dt>License #</dt>"), std::string::npos);
   EXPECT_EQ(TextAfter(html, "<dt>Cost</dt><dd>"), "$8,995.00");
   EXPECT_EQ(TextAfter(html, "<p class=\"made\">"), "Report of 12-24-2026");
   EXPECT_EQ(html.find("<h3>Sale</h3>"), std::string::npos);
@@ -331,7 +333,7 @@ TEST(Report, HeadShowsTheSheetAndTheSaleOnlyWhenFilled) {
   WriteFileBytes(SheetFileName(1), sheet.Bytes());
   html = Report();
   EXPECT_NE(html.find("<h3>Sale</h3>"), std::string::npos);
-  EXPECT_EQ(TextAfter(html, "<dt>Buyer</dt><dd>"), "J. Smith");
+  EXPECT_EQ(TextAfter(html, "<dt>Sold to</dt><dd>"), "J. Smith");
 }
 
 TEST(Report, DocumentIsSelfContainedAndStreamedInPieces) {

@@ -75,6 +75,9 @@ class Completion(unittest.TestCase):
             ("odovant import 1 -d ", [",", ";", "tab"]),
             ("odovant import -n -f lubelogger ", ["1", "2", "3", "4", "5"]),
             ("odovant export -f ", ["csv", "json", "lubelogger"]),
+            ("odovant history 1 --format ", ["csv", "jsonl", "table", "tsv"]),
+            ("odovant history --since 2024-01-01 ", ["1", "2", "3", "4", "5"]),
+            ("odovant history 1 --match brake ", []),
             # Values only where the command has the option.
             ("odovant report 1 -f ", []),
             ("odovant export 1 -d ", []),
@@ -111,6 +114,8 @@ class Completion(unittest.TestCase):
                 ("odovant --directory ", ["cars"]),
                 ("odovant import 1 service.csv ", []),
                 ("odovant due --ics ", ["cars", "service.csv"]),
+                ("odovant verify ", ["cars", "service.csv"]),
+                ("odovant verify service.csv --csv ", ["cars", "service.csv"]),
             ]
             for line, expected in cases:
                 with self.subTest(line=line):

@@ -17,14 +17,14 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import odovantfiles as files  # noqa: E402
+import csvheader  # noqa: E402
 from odovantfiles import (corrected_record, entry_record, log_name, name_record,  # noqa: E402
                           sheet_name, sheet_record)
 
 PROGRAM = None
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
-HEADER = ("Record,Mileage,ServiceDate,Description,DealerName,Location,Cost,Doc1Number,Doc1Type,"
-          "Doc2Number,Doc2Type\n")
+HEADER = csvheader.HEADER
 
 ESCORT = entry_record(45678, "1/5/91", "Oil change", "Smith Motors", "Springfield", 19.95,
                       "A123", "Receipt", "77", "Invoice")
@@ -122,7 +122,7 @@ class HelpVersionAndUsage(CommandCase):
         before = self.tree()
         top = "[-C DIR] [COMMAND [ARGUMENT...]]"
         export = ("[-C DIR] export VEHICLE [--format csv|lubelogger|json] [--output FILE] "
-                  "[--skip-undated]")
+                  "[--skip-undated] [FILTER...]")
         cases = [
             (["-x"], "odovant: unknown option '-x'", top),
             (["--bogus"], "odovant: unknown option '--bogus'", top),

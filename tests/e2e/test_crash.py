@@ -24,6 +24,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import crashharness as harness  # noqa: E402
+import csvheader  # noqa: E402
 import odovantfiles as files  # noqa: E402
 from odovantfiles import corrected_record, entry_record, log_name, mbf, name_record  # noqa: E402
 from odovantfiles import sheet_name, sheet_record  # noqa: E402
@@ -89,8 +90,7 @@ def import_file(directory, rows=3000):
     data directory."""
     path = os.path.join(directory, "import.csv")
     with open(path, "w", encoding="utf-8") as handle:
-        handle.write("Record,Mileage,ServiceDate,Description,DealerName,Location,Cost,"
-                     "Doc1Number,Doc1Type,Doc2Number,Doc2Type\n")
+        handle.write(csvheader.HEADER)
         for n in range(1, rows + 1):
             handle.write("%d,%d,1/1/91,Service %d,,,1,,,,\n" % (n, 20000 + n, n))
     return path

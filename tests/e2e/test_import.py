@@ -15,12 +15,12 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import odovantfiles as files  # noqa: E402
+import csvheader  # noqa: E402
 from odovantfiles import entry_record, log_name, mbf, name_record  # noqa: E402
 
 PROGRAM = None
 
-HEADER = ("Record,Mileage,ServiceDate,Description,DealerName,Location,Cost,Doc1Number,Doc1Type,"
-          "Doc2Number,Doc2Type\n")
+HEADER = csvheader.HEADER
 ROWS = ("1,45678,1/5/91,Oil change,Smith Motors,Springfield,19.95,A123,Receipt,77,Invoice\n"
         '2,46000.5,2/20/91,"Tyres, ""all four""",Pneus Plus,Caf\u00e9 Nord,310,,,,\n')
 RECORDS = (entry_record(45678, "1/5/91", "Oil change", "Smith Motors", "Springfield", 19.95,

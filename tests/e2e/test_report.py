@@ -201,8 +201,8 @@ class Report(unittest.TestCase):
                     table, going_on = "history", False
                 elif line.strip() == "Cost analysis":
                     table, going_on = "analysis", False
-                elif line.startswith("Made by Odovant"):
-                    table = None
+                elif line.strip() == "Summary" or line.startswith("Made by Odovant"):
+                    table, going_on = None, False
                 elif table and is_head(line, table):
                     head = head or {"No.", "Date", "Mileage"} <= set(line.split())
                 elif table and ROW.match(line):

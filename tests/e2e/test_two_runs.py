@@ -25,6 +25,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import crashharness as harness  # noqa: E402
 import odovantfiles as files  # noqa: E402
+import csvheader  # noqa: E402
 import ptyharness  # noqa: E402
 from odovantfiles import entry_record, log_name, mbf, name_record, sheet_name  # noqa: E402
 
@@ -330,8 +331,7 @@ class CommandsAndScreens(unittest.TestCase):
         files.write_files(directory, start_files())
         rows = os.path.join(holder.name, "rows.csv")
         with open(rows, "w") as handle:
-            handle.write("Record,Mileage,ServiceDate,Description,DealerName,Location,Cost,"
-                         "Doc1Number,Doc1Type,Doc2Number,Doc2Type\n1,20000,1/1/91,New,,,1,,,,\n")
+            handle.write(csvheader.HEADER + "1,20000,1/1/91,New,,,1,,,,\n")
         for visit in (["", "1", "1"], ["", "6", "1"], ["", "5", "1"]):
             with self.subTest(visit=visit):
                 screens = harness.Run(PROGRAM, directory, visit, keep_input=True)
