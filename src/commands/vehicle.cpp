@@ -9,6 +9,7 @@
 #include "base/file_error.h"
 #include "base/file_name.h"
 #include "commands/field_text.h"
+#include "data/reminders.h"
 #include "data/vehicle_files.h"
 
 namespace odovant {
@@ -21,7 +22,8 @@ bool DataFileExists(const std::string& name) {
 namespace {
 
 std::vector<std::string> DataFileNames() {
-  std::vector<std::string> names = {kSettingsFileName, kNamesFileName, kPrinterFileName};
+  std::vector<std::string> names = {kSettingsFileName, kNamesFileName, kPrinterFileName,
+                                    kRemindersFileName};
   for (int slot = 1; slot <= 5; ++slot) {
     names.push_back(LogFileName(slot));
     names.push_back(SheetFileName(slot));

@@ -307,7 +307,9 @@ void WriteReminders(const Reminders& reminders) {
     ::unlink(temporary.c_str());
     throw FileError(path, FileOp::kWrite, error);
   }
-  SyncDirectory();
+  // The new file is in place; a directory that cannot be synced only leaves
+  // the rename less durable, as when a data file is created.
+  (void)SyncDirectory();
 }
 
 void RemoveVehicleReminders(int slot) {

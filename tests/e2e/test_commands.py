@@ -541,6 +541,7 @@ class OutputFiles(CommandCase):
         for target, name in ((log_name(1), log_name(1)), ("car1file.001", log_name(1)),
                              ("./Veh1Stat.001", sheet_name(1)), ("CARNAMES.001", files.NAMES),
                              ("car4FILE.001", log_name(4)), ("Odovant.PRN", files.PRINTER),
+                             ("odovant.due", "Odovant.due"),
                              (os.path.join(self.root, "link"), log_name(1)),
                              (os.path.join(self.directory, "Odovant.INI"), files.SETTINGS)):
             with self.subTest(target=target):
