@@ -11,6 +11,7 @@
 #include "base/local_date.h"
 #include "commands/chart.h"
 #include "commands/dates.h"
+#include "commands/due.h"
 #include "commands/export.h"
 #include "commands/filter.h"
 #include "commands/html.h"
@@ -744,7 +745,29 @@ ReportVehicle ReportVehicleOf(const Vehicle& vehicle, std::string today) {
   return report;
 }
 
+namespace {
+
+// The next service date when the vehicle has a months interval: the date
+// `odovant due` gives, from the reminders file and the log's last service
+// date that reads. Worked out before the report opens the vehicle for
+// itself; a vehicle whose reminders cannot be worked out has none.
+std::optional<std::string> NextServiceDateOf(int slot, int currentYear) {
+  DueRequest due;
+  due.slots = {slot};
+  due.today = Today();
+  due.currentYear = currentYear;
+  std::vector<std::string> problems;
+  bool failed = false;
+  const std::vector<VehicleDue> vehicles = EvaluateDue(due, problems, failed);
+  if (failed || vehicles.empty() || !vehicles.front().nextDate) return std::nullopt;
+  return IsoDate(*vehicles.front().nextDate);
+}
+
+}  // namespace
+
 int RunReport(const ReportRequest& request, std::ostream& err) {
+  const std::optional<std::string> nextServiceDate =
+      NextServiceDateOf(request.slot, request.currentYear);
   const Vehicle vehicle = OpenVehicle(request.slot);
   const long long count = vehicle.Count();
   if (count == 0) {
@@ -759,9 +782,7 @@ int RunReport(const ReportRequest& request, std::ostream& err) {
       ReportVehicleOf(vehicle, request.today.empty() ? LocalDate() : request.today);
   report.filter = request.filter;
   report.currentYear = request.currentYear;
-  // The date of the next service comes from the reminders' months interval
-  // once `odovant due` keeps one; until then the report shows the mileage.
-  report.nextServiceDate = std::nullopt;
+  report.nextServiceDate = nextServiceDate;
   OutputFile out(request.output);
   const ReportOutcome outcome = WriteServiceReport(
       report, [&](std::string_view piece) { out.Write(piece); },

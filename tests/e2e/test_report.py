@@ -282,6 +282,17 @@ class Report(unittest.TestCase):
         self.assertTrue(html.startswith("<!DOCTYPE html>"))
         self.assertIn("<h1>Citro\u00ebn 2CV &lt;Spécial&gt;</h1>", html)
 
+    def test_the_summary_gives_the_next_date_when_months_are_set(self):
+        html = self.report("2").stdout.decode("utf-8")
+        self.assertNotIn("whichever comes first", html)
+        remind = subprocess.run([PROGRAM, "-C", self.directory, "remind", "2", "--every-months", "12"],
+                                stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        self.assertEqual(remind.returncode, 0, remind.stderr)
+        result = self.report("2")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        # The last service, 6/12/91, plus twelve months; the mileage as before.
+        summary = result.stdout.decode("utf-8").split('id="summary"')[1].split("</section>")[0]
+        self.assertRegex(summary, r"21,000[^<]* or on 1992-06-12, whichever comes first")
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
