@@ -32,7 +32,7 @@ const std::string kName = "Red pickup                       ";  // 33
 // Names, log and sheet of one vehicle, and the colour settings.
 void PrepareVehicle(int slot, const std::vector<Entry>& entries, float purchaseMileage,
                     float serviceInterval) {
-  testing::WriteColourSettings();
+  testing::WriteColorSettings();
   RecordFile names;
   names.Open(kNamesFileName, VehicleName::kLength);
   names.Write(slot, VehicleName::Encode(kName));

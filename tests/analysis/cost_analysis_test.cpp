@@ -92,7 +92,7 @@ const std::string kRow3 =
 // recovery in force, window rows 3 to 25 in 7 on the background.
 struct Visit {
   Visit(const std::vector<Entry>& entries, float purchaseMileage, std::vector<std::string> lines,
-        ColorSet colors = ColorSet::Colour())
+        ColorSet colors = ColorSet::Color())
       : h(std::move(lines)) {
     WriteLog(1, entries);
     Session& s = h.session;
@@ -147,7 +147,7 @@ TEST(CostAnalysisScreen, HeadGlyphsColumnsAndColours) {
     int titleFg, titleBg, headFg, headBg;
   };
   for (const Case& c :
-       {Case{ColorSet::Colour(), 4, 7, 0, 1}, Case{ColorSet::Monochrome(), 0, 7, 7, 0}}) {
+       {Case{ColorSet::Color(), 4, 7, 0, 1}, Case{ColorSet::Monochrome(), 0, 7, 7, 0}}) {
     Visit v(kThree, 10000, {""}, c.colors);
     RunCostAnalysis(v.S());
     const odovant::Screen& screen = v.Display();
@@ -315,7 +315,7 @@ TEST(CostAnalysisScreen, FiguresThroughThePatterns) {
 }
 
 TEST(CostAnalysisScreen, ZeroMileageInTheThirdRecordStops) {
-  for (const ColorSet colors : {ColorSet::Colour(), ColorSet::Monochrome()}) {
+  for (const ColorSet colors : {ColorSet::Color(), ColorSet::Monochrome()}) {
     SCOPED_TRACE(colors.hiliteColor);
     std::vector<Entry> entries = kThree;
     entries[2].mileage = 0;
@@ -409,7 +409,7 @@ TEST(PrintedCostAnalysis, ThirtySixRecordsPauseOnceAfterTheTwelfthSeparator) {
   OrderedSink& printed = *sink;
   Console con(backend, std::move(sink));
   Session s(con);
-  s.colors = ColorSet::Colour();
+  s.colors = ColorSet::Color();
   s.logFile.Open(LogFileName(1), MaintenanceRecord::kLength);
   s.recordCount = s.logFile.Count();
   s.vehicleName = kName;
@@ -487,7 +487,7 @@ TEST(PrintedCostAnalysis, FailedDeliveryIsRaisedBeforeTheNextPrompt) {
     ScriptedBackend backend({"", "", ""});
     Console con(backend, std::make_unique<FailingDeliverySink>());
     Session s(con);
-    s.colors = ColorSet::Colour();
+    s.colors = ColorSet::Color();
     s.logFile.Open(LogFileName(1), MaintenanceRecord::kLength);
     s.recordCount = s.logFile.Count();
     con.SetWindow(5, 25);
@@ -504,7 +504,7 @@ TEST(PrintedCostAnalysis, FailedDeliveryIsRaisedBeforeTheNextPrompt) {
 // last mileage 20,000) and then the current cost with the given answers.
 struct CurrentCostVisit : Visit {
   explicit CurrentCostVisit(std::vector<std::string> answers)
-      : Visit(kThree, 10000, {""}, ColorSet::Colour()) {
+      : Visit(kThree, 10000, {""}, ColorSet::Color()) {
     for (std::string& answer : answers) h.backend.Add(std::move(answer));
     EXPECT_EQ(RunCostAnalysis(S()), Step::kCurrentCost);
   }

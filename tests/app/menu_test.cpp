@@ -19,7 +19,7 @@ const Screen& MenuOf(const ProgramRun& run) {
 
 TEST(MainMenu, DrawnWithBoxShadowTitleBarAndMarker) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   const ProgramRun run = RunProgram({"", "7"});
   const Screen& m = MenuOf(run);
   // Frame corners, edges and the shadow.
@@ -103,7 +103,7 @@ TEST(MainMenu, MonochromeAndAllZeroColourSets) {
 
 TEST(MainMenu, EmptyAnswerRingsAndAsksAgainWithoutRedrawing) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   const ProgramRun run = RunProgram({"", "", "", "7"});
   const auto& bells = run.backend->BellsBeforeInput();
   ASSERT_EQ(bells.size(), 4u);  // title, menu, menu again, menu again
@@ -116,7 +116,7 @@ TEST(MainMenu, EmptyAnswerRingsAndAsksAgainWithoutRedrawing) {
 
 TEST(MainMenu, FarewellLineAndEnd) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   const ProgramRun run = RunProgram({"", "7", "never read"});
   const Screen& f = run.Final();
   EXPECT_EQ(TextAt(f, 17, 14, 25), "Thanks for using  ODOVANT");
@@ -160,7 +160,7 @@ TEST(MainMenu, DispatchOfEveryAnswer) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    WriteColourSettings();
+    WriteColorSettings();
     const ProgramRun run = RunProgram({"", c.answer});
     EXPECT_NE(run.FindSnapshot(c.shows), nullptr) << "answer \"" << c.answer << "\"";
   }
@@ -168,7 +168,7 @@ TEST(MainMenu, DispatchOfEveryAnswer) {
 
 TEST(MainMenu, NamesFileThatCannotBeOpenedEndsWithNotice) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   std::filesystem::create_directory("CARNAMES.001");
   const ProgramRun run = RunProgram({"", ""});
   const Screen* notice = run.FindSnapshot("CARNAMES.001");

@@ -17,7 +17,7 @@ constexpr const char* kTitle = "            ODOVANT Automotive Maintenance File 
 struct Scheme {
   const char* name;
   std::vector<std::string> script;  // up to and including the title's ENTER
-  bool writeColourSettings;
+  bool writeColorSettings;
   bool writeMonoSettings;
   int backColor;
   int titleFg;
@@ -67,7 +67,7 @@ TEST(TitleScreen, DrawsBandPictureAndTextInEachColourScheme) {
   for (const Scheme& scheme : kSchemes) {
     SCOPED_TRACE(scheme.name);
     TempDir dir;
-    if (scheme.writeColourSettings) testing::WriteColourSettings();
+    if (scheme.writeColorSettings) testing::WriteColorSettings();
     if (scheme.writeMonoSettings) testing::WriteMonochromeSettings();
     const auto run = RunProgram(scheme.script);
     const Screen& screen = TitleScreen(run);
@@ -149,7 +149,7 @@ TEST(TitleScreen, AnyAnswerGoesOnToTheMenu) {
   for (const std::string answer : {"", "x", "7"}) {
     SCOPED_TRACE(answer);
     TempDir dir;
-    testing::WriteColourSettings();
+    testing::WriteColorSettings();
     const auto run = RunProgram({answer});
     ASSERT_EQ(run.Snapshots().size(), 2u);
     EXPECT_EQ(TextAt(run.Snapshots()[1], 5, 10, 34), "         FUNCTION CHOICE          ");

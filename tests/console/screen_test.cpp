@@ -200,7 +200,7 @@ TEST(ScreenColours, CellsTakeCurrentColoursAndBlink) {
   s.Put('B');
   EXPECT_EQ(s.At(1, 1).fg, 20);
   EXPECT_TRUE(s.At(1, 1).Blinking());
-  EXPECT_EQ(s.At(1, 1).Colour(), 4);
+  EXPECT_EQ(s.At(1, 1).Color(), 4);
   EXPECT_EQ(s.At(1, 2).fg, 7);
   s.SetColor(7, 1, 1);
   EXPECT_EQ(s.Border(), 1);

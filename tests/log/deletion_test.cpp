@@ -24,7 +24,7 @@ std::string NameRecord(int slot) {
 TEST(Deletion, YesRemovesBothFilesAndMarksTheSlotFree) {
   for (const std::string answer : {"y", "Y", "yes"}) {
     TempDir dir;
-    WriteColourSettings();
+    WriteColorSettings();
     WriteNames({"Van", "Sedan", "Family Car"});
     WriteNumberedLog(3, 5);
     WriteSheet(3, 3000, 0);
@@ -61,7 +61,7 @@ TEST(Deletion, YesRemovesBothFilesAndMarksTheSlotFree) {
 TEST(Deletion, OtherAnswersChangeNothing) {
   for (const std::string answer : {"n", "N", "no", "", "YES", "No", "delete"}) {
     TempDir dir;
-    WriteColourSettings();
+    WriteColorSettings();
     WriteNames({"Van", "Sedan"});
     WriteNumberedLog(2, 3);
     WriteSheet(2, 3000, 0);
@@ -79,7 +79,7 @@ TEST(Deletion, OtherAnswersChangeNothing) {
 
 TEST(Deletion, ReplacementNameTakesTheNumberAsTyped) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   WriteNames({"Van", "Sedan", "Family Car"});
   // Vehicle 2 never had data: the chooser's two empty files go without a
   // message. The number typed as 02 stays 02 in the name.
@@ -92,7 +92,7 @@ TEST(Deletion, ReplacementNameTakesTheNumberAsTyped) {
 
 TEST(Deletion, AfterADeletionTheVehicleHasNoData) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   WriteNames({"", "", "", "Old Wagon"});
   WriteNumberedLog(4, 2);
   const auto run = RunProgram(Script({"4", "4", "y", "2", "4", ""}));
@@ -109,7 +109,7 @@ TEST(Deletion, AfterADeletionTheVehicleHasNoData) {
 TEST(Deletion, LogThatCannotBeRemovedShowsTheErrorAndKeepsTheSheet) {
   for (const bool monochrome : {false, true}) {
     TempDir dir;
-    monochrome ? WriteMonochromeSettings() : WriteColourSettings();
+    monochrome ? WriteMonochromeSettings() : WriteColorSettings();
     WriteNames({"Van", "Sedan", "Family Car"});
     WriteNumberedLog(3, 5);
     WriteSheet(3, 3000, 0);

@@ -35,7 +35,7 @@ std::string FileText(const std::string& name) {
 }
 
 void WriteVehicle(long long records) {
-  WriteColourSettings();
+  WriteColorSettings();
   WriteNames({"Van"});
   WriteNumberedLog(1, records);
   WriteSheet(1, 3000, 500);

@@ -101,8 +101,8 @@ FileSizeLimit::~FileSizeLimit() {
   std::signal(SIGXFSZ, previousHandler_);
 }
 
-void WriteColourSettings() {
-  WriteFileBytes(kSettingsFileName, ColorSet::Colour().Encode());
+void WriteColorSettings() {
+  WriteFileBytes(kSettingsFileName, ColorSet::Color().Encode());
 }
 void WriteMonochromeSettings() {
   WriteFileBytes(kSettingsFileName, ColorSet::Monochrome().Encode());

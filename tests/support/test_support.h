@@ -66,7 +66,7 @@ class FileSizeLimit {
 };
 
 // Settings files for tests.
-void WriteColourSettings();
+void WriteColorSettings();
 void WriteMonochromeSettings();
 
 // A session on a scripted console, for running single steps.
