@@ -2,6 +2,11 @@
 """Checks that every include in src/ points down the layers, or into its
 own directory, and never up or sideways between screens.
 
+The build links each layer on its own (tests/layers/link_checks.cmake), which
+finds a call into a layer it may not use; this check finds what a link cannot
+see: an include, whose inline code or types need no symbol, such as one
+screen including another's header.
+
     check_layers.py SRC_DIR     checks the sources; lists every fault
     check_layers.py --self-test checks that faults are found, on a small tree
 """
