@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/cost_row_writer.h"
 #include "base/cp437.h"
-#include "data/cost_rows.h"
 #include "data/record_stream.h"
 #include "ui/idioms.h"
 

@@ -8,6 +8,8 @@ namespace odovant {
 
 std::optional<int> ParseInteger(std::string_view answer);
 
-int PlantedMileageAnswer(std::string_view answer) { return ParseInteger(answer).value_or(0); }
+int PlantedMileageAnswer(std::string_view answer) {
+  return ParseInteger(answer).value_or(0);
+}
 
 }  // namespace odovant

@@ -6,6 +6,8 @@ namespace odovant {
 
 Step RunCostAnalysis(Session& s);
 
-Step PlantedHistoryEnd(Session& s) { return RunCostAnalysis(s); }
+Step PlantedHistoryEnd(Session& s) {
+  return RunCostAnalysis(s);
+}
 
 }  // namespace odovant
