@@ -8,6 +8,7 @@
 #include "data/records.h"
 #include "program/flow.h"
 #include "support/test_support.h"
+#include "support/vehicle_files.h"
 
 namespace odovant {
 namespace {
@@ -15,10 +16,8 @@ namespace {
 using namespace odovant::testing;
 
 void NameVehicles() {
-  RecordFile names;
-  names.Open(kNamesFileName, VehicleName::kLength);
-  names.Write(2, VehicleName::Encode("Blue pickup"));
-  names.Write(5, VehicleName::Encode("Station wagon"));
+  WriteName(2, "Blue pickup");
+  WriteName(5, "Station wagon");
 }
 
 TEST(Chooser, DrawnOverTheMenuWithNamesAtTheirColumns) {

@@ -14,6 +14,7 @@
 #include "console/printer.h"
 #include "data/records.h"
 #include "support/test_support.h"
+#include "support/vehicle_files.h"
 
 namespace odovant {
 namespace {
@@ -27,6 +28,7 @@ using testing::StepHarness;
 using testing::TempDir;
 using testing::TextAt;
 using testing::WriteFileBytes;
+using testing::WriteNamesAt;
 using V = VehicleSheet;
 
 constexpr const char* kTitle = "  Identification/Statistics for  ";
@@ -80,17 +82,6 @@ std::vector<std::string> Join(std::vector<std::vector<std::string>> parts) {
   std::vector<std::string> all;
   for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
   return all;
-}
-
-void WriteNames(const std::map<int, std::string>& names) {
-  RecordBytes bytes;
-  const int last = names.empty() ? 0 : names.rbegin()->first;
-  for (int n = 1; n <= last; ++n) {
-    const auto it = names.find(n);
-    const RecordBytes record = VehicleName::Encode(it == names.end() ? "" : it->second);
-    bytes.insert(bytes.end(), record.begin(), record.end());
-  }
-  WriteFileBytes(kNamesFileName, bytes);
 }
 
 VehicleSheet FilledSheet() {
@@ -201,7 +192,7 @@ void ExpectColors(const Screen& screen, int row, int firstCol, int lastCol, int 
 TEST(SheetDisplay, FilledSheetShowsEveryLabelAndItemAtItsColumn) {
   TempDir dir;
   testing::WriteColorSettings();
-  WriteNames({{1, "Red coupe"}, {3, "Blue wagon"}});
+  WriteNamesAt({{1, "Red coupe"}, {3, "Blue wagon"}});
   // Stored under a capitalised name: the sheet's "Veh3stat.001" reaches it.
   WriteFileBytes("VEH3STAT.001", FilledSheet().Bytes());
   const ProgramRun run = RunProgram(ToSheet("3", {}));
@@ -280,7 +271,7 @@ TEST(SheetSave, AllEnterWritesTheBlankRecordAndShowsTheCorrectedHeaderOnce) {
     } else {
       testing::WriteColorSettings();
     }
-    WriteNames({{2, "Pickup"}});
+    WriteNamesAt({{2, "Pickup"}});
     const ProgramRun run = RunProgram(ToSheet("2", Join({{"e"}, Enters(24), {"r", "6", "2"}})));
 
     EXPECT_EQ(ReadFileBytes("Veh2stat.001"), RecordBytes(304, 0));
@@ -475,7 +466,7 @@ TEST(SheetPrompt, AnswersLeadToPrintEditOrMenu) {
 TEST(SheetPrint, PrintedSheetMatchesLineByLineAndSkipsTheCorrectedHeader) {
   TempDir dir;
   testing::WriteColorSettings();
-  WriteNames({{3, "Blue wagon"}});
+  WriteNamesAt({{3, "Blue wagon"}});
   WriteFileBytes("Veh3Stat.001", FilledSheet().Bytes());
   // Save first, so that the sheet before the printout is the corrected one.
   const ProgramRun run = RunProgram(ToSheet("3", Join({{"e"}, Enters(24), {"p", "anything"}})));
