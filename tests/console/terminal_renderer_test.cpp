@@ -637,8 +637,10 @@ std::size_t LeastFullDraw(const Screen& screen) {
       const Cell& cell = screen.At(row, col);
       bytes += GlyphUtf8(cell.glyph).size();
       const bool first = row == 1 && col == 1;
-      const Cell& before = col > 1 ? screen.At(row, col - 1) : screen.At(row - 1, kScreenCols);
-      if (first || before.fg != cell.fg || before.bg != cell.bg) bytes += 5;  // ESC [ nn m
+      const Cell* before = first     ? nullptr
+                           : col > 1 ? &screen.At(row, col - 1)
+                                     : &screen.At(row - 1, kScreenCols);
+      if (first || before->fg != cell.fg || before->bg != cell.bg) bytes += 5;  // ESC [ nn m
     }
   }
   return bytes;
