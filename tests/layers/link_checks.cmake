@@ -21,6 +21,16 @@ foreach(layer IN LISTS ODOVANT_LAYERS)
   odovant_link_check(odovant_link_check_${layer} odovant_${layer})
 endforeach()
 
+# The layer table as the build links it, for check_layers.py to compare with
+# its own.
+set(ODOVANT_LINK_TABLE ${CMAKE_BINARY_DIR}/generated/layer_table.txt)
+set(link_table "")
+foreach(layer IN LISTS ODOVANT_LAYERS)
+  list(JOIN ODOVANT_USES_${layer} " " uses)
+  string(APPEND link_table "${layer}: ${uses}\n")
+endforeach()
+file(WRITE ${ODOVANT_LINK_TABLE} "${link_table}")
+
 # The check of the check: two planted faults that must fail to link, each a
 # library of its layer's uses and one wrong call, built only by the tests
 # below (`cmake --build` of a target outside the default build).
