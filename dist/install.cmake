@@ -11,8 +11,12 @@ set(ODOVANT_MAINTAINER "Odovant developers <odovant@example.org>" CACHE STRING
 # exist yet are noted before the files go in, and given the mode after.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+# systemd looks for user units in lib/systemd/user under /usr and /usr/local
+# (Debian's /usr/lib/systemd/user), whatever the library directory.
+set(ODOVANT_USER_UNIT_DIR lib/systemd/user)
 set(ODOVANT_INSTALL_DIRECTORIES ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1
-  ${CMAKE_INSTALL_DATADIR}/bash-completion/completions ${CMAKE_INSTALL_DOCDIR}/docs)
+  ${CMAKE_INSTALL_DATADIR}/bash-completion/completions ${CMAKE_INSTALL_DOCDIR}/docs
+  ${ODOVANT_USER_UNIT_DIR})
 install(CODE "set(odovant_install_directories \"${ODOVANT_INSTALL_DIRECTORIES}\")")
 install(CODE [[
   set(odovant_new_directories)
@@ -67,6 +71,25 @@ endif()
 install(FILES ${ODOVANT_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/odovant.bash-completion
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME odovant)
+# The daily reminder: a systemd user service that runs `odovant due` and a
+# timer for it. The service names the installed program, so it is made at
+# install time, when the prefix is known (`--prefix`, or the package's
+# /usr); the one made here, with the configured prefix, is for the tests.
+set(ODOVANT_INSTALLED_PROGRAM ${CMAKE_INSTALL_FULL_BINDIR}/odovant)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/odovant-due.service.in
+  ${PROJECT_BINARY_DIR}/odovant-due.service @ONLY)
+if(IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}")
+  set(ODOVANT_PROGRAM_AT_INSTALL "${CMAKE_INSTALL_BINDIR}/odovant")
+else()
+  set(ODOVANT_PROGRAM_AT_INSTALL "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/odovant")
+endif()
+set(ODOVANT_INSTALL_UNIT ${PROJECT_BINARY_DIR}/install-units/odovant-due.service)
+install(CODE "
+  set(ODOVANT_INSTALLED_PROGRAM \"${ODOVANT_PROGRAM_AT_INSTALL}\")
+  configure_file(\"${CMAKE_CURRENT_LIST_DIR}/odovant-due.service.in\" \"${ODOVANT_INSTALL_UNIT}\" @ONLY)
+")
+install(FILES ${ODOVANT_INSTALL_UNIT} ${CMAKE_CURRENT_LIST_DIR}/odovant-due.timer
+  DESTINATION ${ODOVANT_USER_UNIT_DIR})
 file(GLOB ODOVANT_DOCS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${CMAKE_CURRENT_LIST_DIR}/copyright ${ODOVANT_CHANGELOG}
   DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -1,5 +1,6 @@
 #include "commands/dates.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -123,6 +124,54 @@ std::string StoredDate(const CalendarDate& date) {
   out += '/';
   AppendDigits(date.year % 100, 2, out);
   return out;
+}
+
+namespace {
+
+int DaysInMonth(int year, int month) {
+  for (int day = 31;; --day) {
+    if (IsCalendarDate(year, month, day)) return day;
+  }
+}
+
+}  // namespace
+
+CalendarDate Today() {
+  // "MM-DD-YYYY".
+  const std::string today = LocalDate();
+  return {std::stoi(today.substr(6)), std::stoi(today.substr(0, 2)), std::stoi(today.substr(3, 2))};
+}
+
+long long DayNumber(const CalendarDate& date) {
+  // Counted from March, so that the leap day ends a year.
+  const long long year = date.year - (date.month <= 2 ? 1 : 0);
+  const long long month = (date.month + 9) % 12;  // March 0 ... February 11
+  const long long days =
+      365 * year + year / 4 - year / 100 + year / 400 + (153 * month + 2) / 5 + date.day - 1;
+  return days - 306;  // 0001-01-01 is day 0
+}
+
+CalendarDate DateOfDay(long long dayNumber) {
+  const long long shifted = dayNumber + 306;
+  long long year = (10000 * shifted + 14780) / 3652425;
+  long long dayOfYear = shifted - (365 * year + year / 4 - year / 100 + year / 400);
+  if (dayOfYear < 0) {
+    --year;
+    dayOfYear = shifted - (365 * year + year / 4 - year / 100 + year / 400);
+  }
+  const long long month = (100 * dayOfYear + 52) / 3060;  // March 0
+  const int day = static_cast<int>(dayOfYear - (month * 306 + 5) / 10 + 1);
+  const int calendarMonth = static_cast<int>((month + 2) % 12 + 1);
+  return {static_cast<int>(year + (month + 2) / 12), calendarMonth, day};
+}
+
+std::optional<CalendarDate> AddMonths(const CalendarDate& date, int months) {
+  const long long index = static_cast<long long>(date.year) * 12 + (date.month - 1) + months;
+  const long long year = index / 12;
+  const int month = static_cast<int>(index % 12) + 1;
+  if (index < 0 || year < 1 || year > 9999) return std::nullopt;
+  const int y = static_cast<int>(year);
+  return CalendarDate{y, month, std::min(date.day, DaysInMonth(y, month))};
 }
 
 int CurrentYear() {

@@ -41,4 +41,16 @@ std::string StoredDate(const CalendarDate& date);
 // The current year of the system's local time.
 int CurrentYear();
 
+// Today in the system's local time.
+CalendarDate Today();
+
+// Days since 0001-01-01 (day 0), and back.
+long long DayNumber(const CalendarDate& date);
+CalendarDate DateOfDay(long long dayNumber);
+
+// The date months later (or earlier), on the same day of the month or, for
+// a month that has no such day, on its last day: January 31 plus 1 month is
+// the last day of February (28 or 29). Years outside 1 to 9999: nothing.
+std::optional<CalendarDate> AddMonths(const CalendarDate& date, int months);
+
 }  // namespace odovant

@@ -1,5 +1,6 @@
 #include "log/deletion.h"
 
+#include "data/reminders.h"
 #include "ui/notice.h"
 
 namespace odovant {
@@ -33,6 +34,9 @@ Step RunDeletion(Session& s) {
   s.namesFile.Write(slot, VehicleName::Encode(replacement));
   ShowFileNotes(s);
   s.recovery = Recovery::kFileNotFound;
+  // The vehicle's months and odometer readings go with it (first, so that
+  // a failure leaves them beside the files they belong to).
+  RemoveVehicleReminders(slot);
   DeleteFile(LogFileName(slot));
   DeleteFile(SheetFileName(slot));
   return Step::kReturnPoint;

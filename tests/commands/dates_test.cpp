@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace odovant {
 namespace {
 
@@ -87,6 +89,48 @@ TEST(DateTexts, IsoAndStoredForms) {
   EXPECT_EQ(StoredDate({2026, 1, 3}), "01/03/26");
   EXPECT_EQ(StoredDate({1905, 11, 9}), "11/09/05");
   EXPECT_EQ(StoredDate({2026, 1, 3}).size(), 8u);
+}
+
+TEST(AddMonths, TheSameDayOrTheLastOfAShorterMonth) {
+  const struct {
+    CalendarDate from;
+    int months;
+    std::optional<CalendarDate> to;
+  } cases[] = {
+      {{2026, 1, 31}, 1, CalendarDate{2026, 2, 28}},
+      {{2028, 1, 31}, 1, CalendarDate{2028, 2, 29}},
+      {{2100, 1, 31}, 1, CalendarDate{2100, 2, 28}},
+      {{2000, 1, 31}, 1, CalendarDate{2000, 2, 29}},
+      {{2026, 8, 31}, 6, CalendarDate{2027, 2, 28}},
+      {{2026, 3, 31}, 1, CalendarDate{2026, 4, 30}},
+      {{2026, 12, 15}, 1, CalendarDate{2027, 1, 15}},
+      {{2024, 2, 29}, 12, CalendarDate{2025, 2, 28}},
+      {{2026, 1, 5}, 1200, CalendarDate{2126, 1, 5}},
+      {{2026, 3, 31}, -1, CalendarDate{2026, 2, 28}},
+      {{9999, 12, 1}, 1, std::nullopt},
+      {{1, 1, 1}, -1, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(AddMonths(c.from, c.months), c.to) << IsoDate(c.from) << " + " << c.months;
+  }
+}
+
+TEST(DayNumber, CountsEveryDayOnceAndBack) {
+  EXPECT_EQ(DayNumber({1, 1, 1}), 0);
+  EXPECT_EQ(DayNumber({2026, 3, 1}) - DayNumber({2026, 2, 28}), 1);
+  EXPECT_EQ(DayNumber({2028, 3, 1}) - DayNumber({2028, 2, 28}), 2);
+  EXPECT_EQ(DayNumber({2027, 1, 1}) - DayNumber({2026, 1, 1}), 365);
+  long long day = DayNumber({1899, 12, 31});
+  for (int year = 1900; year <= 2101; ++year) {
+    for (int month = 1; month <= 12; ++month) {
+      for (int d = 1; d <= 31; ++d) {
+        if (!IsCalendarDate(year, month, d)) continue;
+        ++day;
+        ASSERT_EQ(DayNumber({year, month, d}), day) << year << "-" << month << "-" << d;
+        ASSERT_EQ(DateOfDay(day), (CalendarDate{year, month, d}));
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -49,3 +49,34 @@ TEST(NextServiceDue, NoFigureWithoutAPositiveInterval) {
 
 }  // namespace
 }  // namespace odovant
+
+namespace odovant {
+namespace {
+
+// Why there is no figure, and the figure NextServiceDue gives alongside it
+// (the screens show that one, so it must not change).
+TEST(FindNextService, SaysWhyThereIsNoFigure) {
+  struct Case {
+    float latest, interval;
+    NextServiceOutcome outcome;
+    bool figure;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const Case& c : {Case{45500, 3000, NextServiceOutcome::kFound, true},
+                        Case{45500, 0, NextServiceOutcome::kNoInterval, false},
+                        Case{45500, -3000, NextServiceOutcome::kNegativeInterval, false},
+                        Case{45500, nan, NextServiceOutcome::kNotANumber, false},
+                        Case{45500, 0.001f, NextServiceOutcome::kIntervalTooSmall, true},
+                        Case{1.0e9f, 1.0f, NextServiceOutcome::kIntervalTooSmall, true},
+                        // 2^24 + 1 is no single: the sum stops there.
+                        Case{16777216.0f, 1.0f, NextServiceOutcome::kIntervalTooSmall, true},
+                        Case{16777215.0f, 1.0f, NextServiceOutcome::kFound, true}}) {
+    const NextService next = FindNextService(c.latest, c.interval);
+    EXPECT_EQ(next.outcome, c.outcome) << c.latest << " " << c.interval;
+    EXPECT_EQ(next.mileage.has_value(), c.figure) << c.latest << " " << c.interval;
+    EXPECT_EQ(next.mileage, NextServiceDue(c.latest, c.interval));
+  }
+}
+
+}  // namespace
+}  // namespace odovant

@@ -49,12 +49,14 @@ printf '%s\n' "${COMPREPLY[@]}"
 
 class Completion(unittest.TestCase):
     def test_offers_the_words_each_place_takes(self):
+        # The commands as the program's help lists them.
+        commands = sorted(helptext.commands(PROGRAM))
         cases = [
-            ("odovant ", ["export", "import", "list", "report"]),
+            ("odovant ", commands),
             ("odovant ex", ["export"]),
-            ("odovant -C /tmp ", ["export", "import", "list", "report"]),
-            ("odovant --directory=/tmp ", ["export", "import", "list", "report"]),
-            ("odovant --printer lpr ", ["export", "import", "list", "report"]),
+            ("odovant -C /tmp ", commands),
+            ("odovant --directory=/tmp ", commands),
+            ("odovant --printer lpr ", commands),
             ("odovant export ", ["1", "2", "3", "4", "5"]),
             ("odovant -C /tmp report ", ["1", "2", "3", "4", "5"]),
             ("odovant import --dry-run ", ["1", "2", "3", "4", "5"]),
@@ -76,6 +78,15 @@ class Completion(unittest.TestCase):
             ("odovant report 2 ", []),
             ("odovant list ", []),
             ("odovant frobnicate ", []),
+            ("odovant due ", ["1", "2", "3", "4", "5"]),
+            ("odovant due 1 3 ", ["1", "2", "3", "4", "5"]),
+            ("odovant due --format ", ["json", "text"]),
+            ("odovant due --mileage ", ["1=", "2=", "3=", "4=", "5="]),
+            ("odovant remind ", ["1", "2", "3", "4", "5"]),
+            ("odovant remind 1 ", []),
+            ("odovant odometer --date 2026-01-01 ", ["1", "2", "3", "4", "5"]),
+            ("odovant odometer 1 ", []),
+            ("odovant odometer 1 -d ", []),
         ]
         for line, expected in cases:
             with self.subTest(line=line):
@@ -94,6 +105,7 @@ class Completion(unittest.TestCase):
                 ("odovant -Cc", ["-Ccars"]),
                 ("odovant --directory ", ["cars"]),
                 ("odovant import 1 service.csv ", []),
+                ("odovant due --ics ", ["cars", "service.csv"]),
             ]
             for line, expected in cases:
                 with self.subTest(line=line):

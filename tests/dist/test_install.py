@@ -5,6 +5,7 @@ stripped program, its man page, its completion and its documents in place."""
 import glob
 import os
 import pty
+import re
 import resource
 import select
 import shutil
@@ -96,7 +97,8 @@ class PlainBuild(unittest.TestCase):
     def test_installs_the_man_page_completion_and_documents(self):
         expected = {"share/man/man1/odovant.1", "share/bash-completion/completions/odovant",
                     "share/doc/odovant/README.md", "share/doc/odovant/copyright",
-                    "share/doc/odovant/changelog"}
+                    "share/doc/odovant/changelog", "lib/systemd/user/odovant-due.service",
+                    "lib/systemd/user/odovant-due.timer"}
         for document in glob.glob(os.path.join(SOURCE, "docs", "*.md")):
             expected.add("share/doc/odovant/docs/" + os.path.basename(document))
         for name in sorted(expected):
@@ -111,6 +113,11 @@ class PlainBuild(unittest.TestCase):
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                               env=dict(os.environ, MANWIDTH="80"), timeout=60).stdout.decode()
         self.assertIn("odovant %s" % self.version, page)
+        # The service runs the program where it was installed.
+        with open(os.path.join(self.prefix, "lib/systemd/user/odovant-due.service"),
+                  encoding="utf-8") as unit:
+            self.assertRegex(unit.read(), r"(?m)^ExecStart=.* %s$" %
+                             re.escape(os.path.join(self.prefix, "bin", "odovant")))
 
     def test_on_a_terminal_with_too_few_descriptors_the_program_says_so(self):
         # Checked here because this is the suite's one build without the

@@ -100,6 +100,12 @@ class Package(unittest.TestCase):
         self.assertTrue(os.path.isfile(os.path.join(
             self.root, "usr/share/bash-completion/completions/odovant")))
 
+    def test_ships_the_daily_reminder_units(self):
+        units = os.path.join(self.root, "usr/lib/systemd/user")
+        self.assertEqual(sorted(os.listdir(units)), ["odovant-due.service", "odovant-due.timer"])
+        with open(os.path.join(units, "odovant-due.service"), encoding="utf-8") as unit:
+            self.assertRegex(unit.read(), r"(?m)^ExecStart=.* /usr/bin/odovant$")
+
     def test_lintian_finds_no_error_or_warning(self):
         status, out, err = buildtree.run(["lintian", "--no-cfg", self.deb], check=False)
         problems = [line for line in out.splitlines() if re.match(r"^[EW]: ", line)]

@@ -75,7 +75,7 @@ class CommandCase(files.DataDirectoryCase):
 
 
 class HelpVersionAndUsage(CommandCase):
-    COMMANDS = ["export", "import", "list", "report"]
+    COMMANDS = ["export", "import", "list", "report", "due", "remind", "odometer"]
 
     def test_help_and_version_print_on_standard_output_and_touch_nothing(self):
         self.put(standard_files())

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "data/reminders.h"
 #include "log/log_test_support.h"
 
 namespace odovant {
@@ -139,6 +140,62 @@ TEST(Deletion, LogThatCannotBeRemovedShowsTheErrorAndKeepsTheSheet) {
     ASSERT_EQ(snaps.size(), kFirst + 2);
     EXPECT_TRUE(ScreenHas(snaps.back(), "FUNCTION CHOICE"));
     EXPECT_EQ(backend->BellsBeforeInput().back(), 2) << "the error's bell and the menu's";
+  }
+}
+
+}  // namespace
+}  // namespace odovant
+
+namespace odovant {
+namespace {
+
+using namespace testing;
+
+std::string FileText(const std::string& name) {
+  const auto bytes = ReadFileBytes(name);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+void WriteText(const std::string& name, const std::string& text) {
+  WriteFileBytes(name, std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+// The vehicle's months and odometer readings go with its files; the other
+// vehicles' lines, the comments and a line that does not read stay as they
+// were. A "no" leaves the file alone, and without the file nothing is made.
+TEST(Deletion, RemovesTheVehiclesRemindersAndOnlyThem) {
+  const std::string before =
+      "# mine\n"
+      "months 3 12\n"
+      "odometer 2 2026-01-01 12000\n"
+      "odometer 3 2026-02-01 45900\n"
+      "odometr 3 typo\n"
+      "months 2 6\n";
+  {
+    TempDir dir;
+    WriteColorSettings();
+    WriteNames({"Van", "Sedan", "Family Car"});
+    WriteNumberedLog(3, 2);
+    WriteText(kRemindersFileName, before);
+    RunProgram(Script({"4", "3", "n", "4", "3", "y"}));
+    EXPECT_FALSE(fs::exists("Car3File.001"));
+    EXPECT_EQ(FileText(kRemindersFileName),
+              "# mine\n"
+              "odometer 2 2026-01-01 12000\n"
+              "odometr 3 typo\n"
+              "months 2 6\n");
+  }
+  {
+    TempDir dir;
+    WriteColorSettings();
+    WriteNames({"Van", "Sedan", "Family Car"});
+    WriteNumberedLog(3, 2);
+    RunProgram(Script({"4", "3", "y"}));
+    EXPECT_FALSE(fs::exists("Car3File.001"));
+    EXPECT_FALSE(fs::exists(kRemindersFileName));
+    for (const auto& entry : fs::directory_iterator(".")) {
+      EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos);
+    }
   }
 }
 
