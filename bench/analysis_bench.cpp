@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
+#include "analysis/cost_row_writer.h"
 #include "bench_support.h"
 #include "console/printer.h"
-#include "data/cost_rows.h"
 #include "data/record_file.h"
 #include "data/record_stream.h"
 #include "data/records.h"

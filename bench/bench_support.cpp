@@ -135,7 +135,7 @@ void WriteWhole(const std::string& name, const std::vector<std::uint8_t>& bytes)
 }  // namespace
 
 void WriteVehicleFiles() {
-  WriteWhole(kSettingsFileName, ColorSet::Colour().Encode());
+  WriteWhole(kSettingsFileName, ColorSet::Color().Encode());
   std::vector<std::uint8_t> names;
   for (const char* name : {"1990 Sedan", "Pickup", "Van", "Wagon", "Coupe"}) {
     const RecordBytes one = VehicleName::Encode(name);

@@ -135,7 +135,7 @@ struct OpenVehicle {
       : backend(std::move(answer)),
         con(backend, std::make_unique<FilePrinterSink>(kPrinterFileName)),
         s(con) {
-    s.colors = ColorSet::Colour();
+    s.colors = ColorSet::Color();
     s.namesFile.Open(kNamesFileName, VehicleName::kLength);
     s.vehicleSlot = 1;
     s.logFile.Open(LogFileName(1), MaintenanceRecord::kLength);

@@ -4,18 +4,13 @@
 #include <string>
 #include <string_view>
 
-#include "data/cost_rows.h"
+#include "analysis/cost_row_writer.h"
+#include "base/cp437.h"
 #include "data/record_stream.h"
 #include "ui/idioms.h"
 
 namespace odovant {
 namespace {
-
-constexpr std::uint8_t kDoubleHorizontal = 205;
-constexpr std::uint8_t kDoubleVertical = 186;
-constexpr std::uint8_t kJunctionDown = 203;
-constexpr std::uint8_t kJunctionUp = 202;
-constexpr std::uint8_t kSingleHorizontal = 196;
 
 // Widths of the double-line runs between the junctions of the screen's
 // table head (junctions in columns 11, 23, 37, 49 and 64).
@@ -72,33 +67,33 @@ void DrawHead(Session& s) {
   Console& con = s.con;
   const ColorSet& c = s.colors;
   con.SetWindow(1, kScreenRows);
-  con.SetColor(7, c.backColor);
+  con.SetColor(kLightGrey, c.backColor);
   con.Clear();
-  SetPair(s, c.hiliteColor, 7, 0, 7);
+  SetPair(s, c.hiliteColor, kLightGrey, kBlack, kLightGrey);
   // 80 columns: the head starts on row 2 without a line end.
   con.Write(AnalysisTitle(s.vehicleName, con.Today()));
   // Black on the screen background; with the monochrome set (a black
   // background) that would hide the head, so it is light grey on black.
   if (c.IsMonochrome()) {
-    con.SetColor(7, 0);
+    con.SetColor(kLightGrey, kBlack);
   } else {
-    con.SetColor(0, c.backColor);
+    con.SetColor(kBlack, c.backColor);
   }
-  con.WriteLine(HeadRule(kJunctionDown));
+  con.WriteLine(HeadRule(kDoubleTeeDown));
   con.WriteLine(HeadTitles());
-  con.WriteLine(HeadRule(kJunctionUp));
+  con.WriteLine(HeadRule(kDoubleTeeUp));
 }
 
 // The zero-mileage stop: the row's date and mileage are on screen.
 Step StopAtZeroMileage(Session& s) {
   Console& con = s.con;
-  con.SetColor(s.colors.hiliteColor, 0);
+  con.SetColor(s.colors.hiliteColor, kBlack);
   con.EndLine();
   con.EndLine();
   con.WriteLine("Cost analysis is inoperative due to '0' mileage entry.");
   con.EndLine();
   con.WriteLine("Enter correct mileage in appropriate record and re-try.");
-  con.SetColor(7, s.colors.backColor);
+  con.SetColor(kLightGrey, s.colors.backColor);
   con.EndLine();
   con.LineInput("press ENTER to resume at menu...");
   return Step::kReturnPoint;
@@ -111,7 +106,7 @@ Step RunCostAnalysis(Session& s) {
   const ColorSet& c = s.colors;
   DrawHead(s);
   con.SetWindow(5, kScreenRows);
-  con.SetColor(7, c.backColor);
+  con.SetColor(kLightGrey, c.backColor);
 
   CostRowCalculator calculator(s.purchaseMileage);
   RecordStream records(s.logFile, s.recordCount, RecordStream::Order::kOldestFirst);
@@ -129,9 +124,9 @@ Step RunCostAnalysis(Session& s) {
       ++separators;
     }
     if (separators == kScreenSeparatorsPerPause) {
-      SetPair(s, c.hiliteColor, 7, 0, 7);
+      SetPair(s, c.hiliteColor, kLightGrey, kBlack, kLightGrey);
       con.LineInput("ENTER for more...");
-      con.SetColor(7, c.backColor);
+      con.SetColor(kLightGrey, c.backColor);
       separators = 0;
     }
     if (records.Number() == s.recordCount) s.lastCostRow = row;
@@ -195,16 +190,16 @@ Step RunCurrentCost(Session& s) {
 
   // Rows 1 to 4 keep the title and the table head above the repeated row.
   con.SetWindow(5, kScreenRows);
-  con.SetColor(7, c.backColor);
+  con.SetColor(kLightGrey, c.backColor);
   con.Clear();
   con.Locate(5, 5);
   con.WriteLine("Most recent maintenance cost/mile:  ");
   WriteCostRow(con, s.lastCostRow);
 
-  con.SetColor(c.hiliteColor, 0);
+  con.SetColor(c.hiliteColor, kBlack);
   con.Locate(10, 5);
   con.WriteLine("Do not enter a comma");
-  con.SetColor(7, c.backColor);
+  con.SetColor(kLightGrey, c.backColor);
   con.Locate(9, 5);
   const float typed = con.InputNumber("ENTER current mileage for this vehicle: ");
 
@@ -226,7 +221,7 @@ Step RunCurrentCost(Session& s) {
   con.Write(kCurrentCostLabel);
   con.WriteLine(FormatCostPerMile(DivideCost(s.cumulativeCost, sincePurchase)));
 
-  SetPair(s, c.hiliteColor, 7, 0, 7);
+  SetPair(s, c.hiliteColor, kLightGrey, kBlack, kLightGrey);
   con.Locate(20, 10);
   con.LineInput("ENTER for menu...");
   return Step::kReturnPoint;

@@ -23,18 +23,18 @@ void DrawChooser(Session& s) {
   Console& con = s.con;
   const ColorSet& c = s.colors;
   if (s.menuChoice == 4) {
-    con.SetColor(7, c.backColor);
+    con.SetColor(kLightGrey, c.backColor);
     con.Clear();
   }
-  con.SetColor(7, c.backColor);
+  con.SetColor(kLightGrey, c.backColor);
   DrawBox(con, 35, 75, 12, 23);
-  SetPair(s, 7, c.hiliteColor, 7, 0);
+  SetPair(s, kLightGrey, c.hiliteColor, kLightGrey, kBlack);
   con.Locate(13, 36);
   con.Write("             WHICH VEHICLE?          ");
   BlankBar(s, 14, 36, 13);
   BlankBar(s, 15, 36, 13);
   BlankBar(s, 16, 36, 13);
-  con.SetColor(7, c.backColor);
+  con.SetColor(kLightGrey, c.backColor);
   for (int n = 1; n <= 5; ++n) {
     const ChooserLine& line = kLines[n - 1];
     con.Locate(line.row, line.col);
@@ -42,7 +42,7 @@ void DrawChooser(Session& s) {
     con.WriteLine(s.ReadVehicleName(n));
   }
   MarkerBlock(s, 21, 51);
-  con.SetColor(7, c.backColor);
+  con.SetColor(kLightGrey, c.backColor);
 }
 
 }  // namespace
@@ -103,7 +103,7 @@ Step RunChooser(Session& s) {
   }
   s.answerText = answer;
   s.vehicleSlot = slot;
-  con.SetColor(7, s.colors.backColor);
+  con.SetColor(kLightGrey, s.colors.backColor);
   con.Clear();
   if (s.menuChoice == 6) return Step::kSheetShow;
 

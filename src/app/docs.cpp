@@ -139,7 +139,7 @@ const std::vector<Page>& Pages() {
 
 Step ShowDocs(Session& s) {
   Console& con = s.con;
-  con.SetColor(7, s.colors.backColor);
+  con.SetColor(kLightGrey, s.colors.backColor);
   for (const Page& page : Pages()) {
     con.Clear();
     con.EndLine();

@@ -21,22 +21,22 @@ constexpr MenuLine kMenuLines[] = {
 void DrawMenu(Session& s) {
   Console& con = s.con;
   const ColorSet& c = s.colors;
-  con.SetColor(7, c.backColor, c.backColor);
+  con.SetColor(kLightGrey, c.backColor, c.backColor);
   con.Bell();
   DrawBox(con, 8, 45, 4, 16);
-  SetPair(s, 7, c.hiliteColor, 7, 0);
+  SetPair(s, kLightGrey, c.hiliteColor, kLightGrey, kBlack);
   con.Locate(5, 10);
   con.Write("         FUNCTION CHOICE          ");
-  con.SetColor(7, c.backColor);
+  con.SetColor(kLightGrey, c.backColor);
   for (const MenuLine& line : kMenuLines) {
     con.Locate(line.row, 10);
     con.Write(line.text);
   }
-  SetPair(s, c.hiliteColor, 0, 7, 0);
+  SetPair(s, c.hiliteColor, kBlack, kLightGrey, kBlack);
   con.Locate(17, 14);
   con.Write("  (D) for DOCS");
   MarkerBlock(s, 15, 24);
-  con.SetColor(7, c.backColor);
+  con.SetColor(kLightGrey, c.backColor);
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ Step RunReturnPoint(Session& s) {
   Console& con = s.con;
   const ColorSet& c = s.colors;
   con.SetWindow(1, kScreenRows);
-  con.SetColor(7, c.backColor, c.backColor);
+  con.SetColor(kLightGrey, c.backColor, c.backColor);
   con.Clear();
   s.CloseAll();
   try {
@@ -82,11 +82,11 @@ Step RunFarewell(Session& s) {
   Console& con = s.con;
   const ColorSet& c = s.colors;
   con.Locate(17, 14);
-  con.SetColor(c.hiliteColor, 0);
+  con.SetColor(c.hiliteColor, kBlack);
   con.Write("Thanks for using ");
-  SetPair(s, c.alertColor, 0, 7, 0);
+  SetPair(s, c.alertColor, kBlack, kLightGrey, kBlack);
   con.WriteLine(" ODOVANT");
-  con.SetColor(7, c.backColor, c.backColor);
+  con.SetColor(kLightGrey, c.backColor, c.backColor);
   return Step::kEnd;
 }
 

@@ -13,13 +13,13 @@ bool IsNo(const std::string& a) {
   return a == "N" || a == "n" || a == "no" || a == "NO";
 }
 
-void AskColourQuestion(Session& s) {
+void AskColorQuestion(Session& s) {
   Console& con = s.con;
   con.Clear();
   con.Locate(5, 25);
   const std::string answer = con.LineInput("Are you using a color monitor? (Y/n)");
   if (IsYes(answer)) {
-    s.colors = ColorSet::Colour();
+    s.colors = ColorSet::Color();
   } else if (IsNo(answer)) {
     s.colors = ColorSet::Monochrome();
   }
@@ -33,7 +33,7 @@ void AskColourQuestion(Session& s) {
   } catch (const FileError& error) {
     s.settingsFile.Close();
     ShowNotice(s, "The colour choice could not be saved: " + DescribeFailure(error));
-    con.SetColor(7, 0);
+    con.SetColor(kLightGrey, kBlack);
   }
   con.Clear();
 }
@@ -57,7 +57,7 @@ Step RunStartUp(Session& s) {
     ask = true;
   }
   ShowFileNotes(s);
-  if (ask) AskColourQuestion(s);
+  if (ask) AskColorQuestion(s);
   return Step::kTitle;
 }
 

@@ -1,12 +1,20 @@
 #include "app/title.h"
 
+#include <initializer_list>
 #include <iterator>
 #include <string>
 
+#include "base/cp437.h"
 #include "ui/idioms.h"
 
 namespace odovant {
 namespace {
+
+std::string Glyphs(std::initializer_list<std::uint8_t> codes) {
+  std::string text;
+  for (const std::uint8_t code : codes) text.push_back(static_cast<char>(code));
+  return text;
+}
 
 struct GlyphRow {
   int row;
@@ -16,7 +24,12 @@ struct GlyphRow {
 
 // The shaded body of the picture: light, medium, dark shades around five
 // full blocks.
-const std::string kShadedBody = "\xB0\xB1\xB1\xB2\xB2\xDB\xDB\xDB\xDB\xDB\xB2\xB2\xB1\xB1\xB0";
+const std::string kShadedBody =
+    Glyphs({kLightShade, kMediumShade, kMediumShade, kDarkShade, kDarkShade, kFullBlock, kFullBlock,
+            kFullBlock, kFullBlock, kFullBlock, kDarkShade, kDarkShade, kMediumShade, kMediumShade,
+            kLightShade});
+// A post of the picture: a full block between double lines.
+const std::string kPost = Glyphs({kDoubleVertical, kFullBlock, kDoubleVertical});
 
 // The picture cells drawn in light grey on the screen background.
 const GlyphRow kPictureLight[] = {
@@ -24,18 +37,21 @@ const GlyphRow kPictureLight[] = {
     {13, 10, kShadedBody},
     {14, 10, kShadedBody},
     {15, 10, kShadedBody},
-    {16, 16, "\xBA\xDB\xBA"},
-    {17, 16, "\xBA\xDB\xBA"},
-    {18, 16, "\xBA\xDB\xBA"},
-    {19, 14, "\xDC\xDB\xDF\xDF\xDF\xDB\xDC"},
-    {20, 13, "\xDC\xDB     \xDB\xDC"},
+    {16, 16, kPost},
+    {17, 16, kPost},
+    {18, 16, kPost},
+    {19, 14,
+     Glyphs({kLowerHalfBlock, kFullBlock, kUpperHalfBlock, kUpperHalfBlock, kUpperHalfBlock,
+             kFullBlock, kLowerHalfBlock})},
+    {20, 13,
+     Glyphs({kLowerHalfBlock, kFullBlock, ' ', ' ', ' ', ' ', ' ', kFullBlock, kLowerHalfBlock})},
 };
 
 // The picture cells drawn in black on light grey, over and between the
 // shaded rows.
 const GlyphRow kPictureDark[] = {
-    {12, 10, std::string(15, '\xCD')},
-    {14, 16, "\xFE\xDB\xFE"},
+    {12, 10, std::string(15, static_cast<char>(kDoubleHorizontal))},
+    {14, 16, Glyphs({kSmallSquare, kFullBlock, kSmallSquare})},
 };
 
 struct TextRow {
@@ -72,28 +88,28 @@ Step ShowTitle(Session& s) {
   Console& con = s.con;
   const ColorSet& c = s.colors;
   con.SetWindow(1, kScreenRows);
-  con.SetColor(7, c.backColor, c.backColor);
+  con.SetColor(kLightGrey, c.backColor, c.backColor);
   con.Clear();
   DrawBox(con, 8, 72, 3, 7);
 
   // The black band inside the frame: rows 4 and 6 in black blocks, row 5
   // the title on black.
-  con.SetForeground(0);
+  con.SetForeground(kBlack);
   for (const int row : {4, 6}) {
     con.Locate(row, 10);
     Repeat(con, kFullBlock, 61);
     con.EndLine();
   }
-  SetPair(s, c.hiliteColor, 0, 7, 0);
+  SetPair(s, c.hiliteColor, kBlack, kLightGrey, kBlack);
   con.Locate(5, 10);
   con.WriteLine("            ODOVANT Automotive Maintenance File              ");
 
-  con.SetColor(7, c.backColor);
+  con.SetColor(kLightGrey, c.backColor);
   PrintRows(con, std::begin(kPictureLight), std::end(kPictureLight));
-  con.SetColor(0, 7);
+  con.SetColor(kBlack, kLightGrey);
   PrintRows(con, std::begin(kPictureDark), std::end(kPictureDark));
 
-  con.SetColor(7, c.backColor);
+  con.SetColor(kLightGrey, c.backColor);
   for (const TextRow& line : kTextColumn) {
     con.Locate(line.row, line.col);
     con.WriteLine(line.text);

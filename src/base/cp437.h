@@ -7,6 +7,28 @@
 
 namespace odovant {
 
+// The box and block glyphs the screens draw with, by their code page 437
+// codes.
+constexpr std::uint8_t kLightShade = 176;         // ░
+constexpr std::uint8_t kMediumShade = 177;        // ▒
+constexpr std::uint8_t kDarkShade = 178;          // ▓
+constexpr std::uint8_t kSingleVertical = 179;     // │
+constexpr std::uint8_t kSingleHorizontal = 196;   // ─
+constexpr std::uint8_t kDoubleVertical = 186;     // ║
+constexpr std::uint8_t kDoubleTopRight = 187;     // ╗
+constexpr std::uint8_t kDoubleBottomRight = 188;  // ╝
+constexpr std::uint8_t kDoubleBottomLeft = 200;   // ╚
+constexpr std::uint8_t kDoubleTopLeft = 201;      // ╔
+constexpr std::uint8_t kDoubleTeeUp = 202;        // ╩, the line going up
+constexpr std::uint8_t kDoubleTeeDown = 203;      // ╦, the line going down
+constexpr std::uint8_t kDoubleHorizontal = 205;   // ═
+constexpr std::uint8_t kFullBlock = 219;          // █
+constexpr std::uint8_t kLowerHalfBlock = 220;     // ▄
+constexpr std::uint8_t kLeftHalfBlock = 221;      // ▌
+constexpr std::uint8_t kRightHalfBlock = 222;     // ▐
+constexpr std::uint8_t kUpperHalfBlock = 223;     // ▀
+constexpr std::uint8_t kSmallSquare = 254;        // ■
+
 // The UTF-8 form of a code page 437 glyph. Codes 0 and 32 are blanks, 1-31 and
 // 127 are the IBM PC pictures, so no code ever yields a control character.
 std::string_view GlyphUtf8(std::uint8_t code);

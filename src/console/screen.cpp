@@ -1,6 +1,7 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <cassert>
 #include <numeric>
 
 namespace odovant {
@@ -11,6 +12,7 @@ Screen::Screen() {
 }
 
 const Cell& Screen::At(int row, int col) const {
+  assert(row >= 1 && row <= kScreenRows && col >= 1 && col <= kScreenCols);
   row = std::clamp(row, 1, kScreenRows);
   col = std::clamp(col, 1, kScreenCols);
   return cells_[rowAt_[static_cast<std::size_t>(row - 1)] * kScreenCols + (col - 1)];

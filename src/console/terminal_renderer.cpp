@@ -6,10 +6,10 @@
 #include <cstring>
 #include <type_traits>
 
+#include "base/cp437.h"
+
 namespace odovant {
 namespace {
-
-constexpr std::uint8_t kFullBlock = 219;
 
 void AppendNumber(int value, std::string& out) {
   std::array<char, 12> digits{};
@@ -82,7 +82,7 @@ int AnsiFromCga(int cga) {
 }
 
 TextAttributes TextAttributes::Of(const Cell& cell) {
-  return TextAttributes{cell.Colour(), cell.bg & 7, cell.Blinking()};
+  return TextAttributes{cell.Color(), cell.bg & 7, cell.Blinking()};
 }
 
 void AppendSgr(std::optional<TextAttributes>& current, const TextAttributes& wanted,

@@ -78,7 +78,9 @@ class FixedRecord {
 };
 
 // The screen colours: one 10-byte record of five 2-byte integers in
-// "Odovant.INI".
+// "Odovant.INI". A highlight colour above 4 selects the monochrome pairs:
+// every screen then draws the second pair of each SetPair call (ui/idioms.h)
+// in place of the first, whatever the other four fields hold.
 struct ColorSet {
   int backColor = 0;
   int hiliteColor = 0;
@@ -87,7 +89,7 @@ struct ColorSet {
   int errorColor = 0;
 
   static constexpr std::size_t kLength = 10;
-  static ColorSet Colour() { return {1, 4, 23, 20, 16}; }
+  static ColorSet Color() { return {1, 4, 23, 20, 16}; }
   static ColorSet Monochrome() { return {0, 7, 7, 0, 0}; }
   static ColorSet Decode(const RecordBytes& bytes);
   RecordBytes Encode() const;

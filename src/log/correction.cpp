@@ -1,5 +1,6 @@
 #include "log/correction.h"
 
+#include "base/cp437.h"
 #include "base/format.h"
 #include "log/recovery.h"
 #include "ui/idioms.h"
@@ -7,8 +8,6 @@
 
 namespace odovant {
 namespace {
-
-constexpr std::uint8_t kDoubleLine = 205;
 
 // One of the ten items of a record on the correction screen.
 struct Item {
@@ -56,7 +55,7 @@ Start AskKnowsNumber(Session& s) {
   Console& con = s.con;
   for (;;) {
     con.SetWindow(1, kScreenRows);
-    con.SetColor(7, s.colors.backColor);
+    con.SetColor(kLightGrey, s.colors.backColor);
     con.Clear();
     con.Locate(3, 5);
     const Answer answer =
@@ -83,20 +82,20 @@ MaintenanceRecord ShowRecord(Session& s, long long number) {
   const ColorSet& c = s.colors;
   const std::string name = s.ReadVehicleName(s.Slot());
   con.Clear();
-  SetPair(s, c.hiliteColor, 7, 7, 0);
+  SetPair(s, c.hiliteColor, kLightGrey, kLightGrey, kBlack);
   con.Locate(1, 1);
   con.Write("Maintenance/repair history for ");
   con.Write(name);
-  con.SetColor(0, c.hiliteColor);
+  con.SetColor(kBlack, c.hiliteColor);
   con.WriteLine(" record " + PlainNumber(number));
-  con.SetColor(7, c.backColor);
+  con.SetColor(kLightGrey, c.backColor);
   con.Locate(2, 1);
-  Repeat(con, kDoubleLine, kScreenCols);
+  Repeat(con, kDoubleHorizontal, kScreenCols);
   con.SetWindow(3, kScreenRows);
   s.recovery = Recovery::kNoData;
 
   const MaintenanceRecord record(s.logFile.Read(number));
-  con.SetColor(7, c.backColor);
+  con.SetColor(kLightGrey, c.backColor);
   con.Locate(3, 6);
   con.Write(FormatNumber("miles:###,###", record.Mileage()));
   con.Tab(25);
@@ -120,7 +119,7 @@ MaintenanceRecord ShowRecord(Session& s, long long number) {
   con.Tab(20);
   con.WriteLine(record.Doc2Type());
   con.Locate(16, 1);
-  Repeat(con, kDoubleLine, kScreenCols);
+  Repeat(con, kDoubleHorizontal, kScreenCols);
   con.EndLine();
   return record;
 }
@@ -140,11 +139,11 @@ const Item& ChooseItem(Session& s) {
   Console& con = s.con;
   for (;;) {
     BlankBar(s, 17, 3, 48);
-    con.SetColor(7, s.colors.backColor);
+    con.SetColor(kLightGrey, s.colors.backColor);
     con.Locate(18, 3);
     const int number = con.InputInteger("Change item number: ");
     BlankBar(s, 18, 23, 3);
-    con.SetColor(7, s.colors.backColor);
+    con.SetColor(kLightGrey, s.colors.backColor);
     if (number >= 1 && number <= 10) {
       con.Locate(19, 3);
       con.WriteLine("Enter the correct information in the space above.");
@@ -157,9 +156,9 @@ const Item& ChooseItem(Session& s) {
 void EditItem(Session& s, const Item& item, MaintenanceRecord& record) {
   Console& con = s.con;
   const ColorSet& c = s.colors;
-  con.SetColor(7, c.backColor);
+  con.SetColor(kLightGrey, c.backColor);
   FieldBar(con, item.barRow, item.barCol, item.barWidth);
-  SetPair(s, c.hiliteColor, 7, 0, 7);
+  SetPair(s, c.hiliteColor, kLightGrey, kBlack, kLightGrey);
   if (item.textField.offset == R::kServiceDate.offset) {  // the date's separators
     con.Locate(4, 35);
     con.Write("/");
@@ -180,7 +179,7 @@ void EditItem(Session& s, const Item& item, MaintenanceRecord& record) {
 bool AnotherItem(Session& s) {
   Console& con = s.con;
   for (;;) {
-    con.SetColor(7, s.colors.backColor);
+    con.SetColor(kLightGrey, s.colors.backColor);
     con.SetWindow(17, 21);
     con.Clear();
     con.SetWindow(1, kScreenRows);
@@ -188,7 +187,7 @@ bool AnotherItem(Session& s) {
     const std::string typed =
         con.LineInput("Do you wish to change another item in this record (y/n)? ");
     BlankBar(s, 17, 3, 77);
-    con.SetColor(7, s.colors.backColor);
+    con.SetColor(kLightGrey, s.colors.backColor);
     const Answer answer = Compare(typed);
     if (answer == Answer::kYes) return true;
     if (answer != Answer::kEmpty) return false;
@@ -203,7 +202,7 @@ Step RunCorrection(Session& s) {
   const ColorSet& c = s.colors;
   for (;;) {
     con.SetWindow(1, kScreenRows);
-    con.SetColor(7, c.backColor);
+    con.SetColor(kLightGrey, c.backColor);
     if (s.menuChoice == 55) {
       // Back from the review: the records were listed.
       s.menuChoice = 5;
@@ -227,7 +226,7 @@ Step RunCorrection(Session& s) {
     MaintenanceRecord record = ShowRecord(s, number);
     if (!Confirm(s)) continue;
 
-    con.SetColor(0, c.hiliteColor);
+    con.SetColor(kBlack, c.hiliteColor);
     for (const Item& item : kItems) {
       con.Locate(item.labelRow, item.labelCol);
       con.Write(item.label);

@@ -19,7 +19,7 @@ Step RunDeletion(Session& s) {
   const std::string name = s.ReadVehicleName(slot);
 
   con.LocateRow(1);
-  con.SetColor(0, c.hiliteColor);
+  con.SetColor(kBlack, c.hiliteColor);
   con.EndLine();
   con.WriteLine("  The records filed on disk for " + name);
   con.Locate(3, 1);

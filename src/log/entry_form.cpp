@@ -1,13 +1,12 @@
 #include "log/entry_form.h"
 
+#include "base/cp437.h"
 #include "base/format.h"
 #include "ui/idioms.h"
 #include "ui/notice.h"
 
 namespace odovant {
 namespace {
-
-constexpr std::uint8_t kDoubleLine = 205;
 
 enum class Input { kNumber, kItem, kLine };
 
@@ -46,19 +45,19 @@ constexpr FormPrompt kPrompts[] = {
 void DrawHeader(Session& s, const std::string& name) {
   Console& con = s.con;
   const ColorSet& c = s.colors;
-  SetPair(s, c.hiliteColor, 7, 0, 7);
+  SetPair(s, c.hiliteColor, kLightGrey, kBlack, kLightGrey);
   con.Locate(1, 1);
   if (s.newLog) {
-    con.SetColor(c.hiliteColor, 0);
+    con.SetColor(c.hiliteColor, kBlack);
     con.WriteLine("         New File       ");
     s.newLog = false;
-    SetPair(s, c.hiliteColor, 7, 0, 7);
+    SetPair(s, c.hiliteColor, kLightGrey, kBlack, kLightGrey);
   } else {
     con.WriteLine("Maintenance Entry for: ");
   }
   con.Locate(1, 24);
   con.Write(name);
-  con.SetColor(7, c.backColor);
+  con.SetColor(kLightGrey, c.backColor);
   con.Locate(1, 65);
   con.WriteLine("Entry " + PlainNumber(s.entryNumber));
 }
@@ -67,17 +66,17 @@ void DrawHeader(Session& s, const std::string& name) {
 void DrawForm(Session& s) {
   Console& con = s.con;
   const int back = s.colors.backColor;
-  con.SetColor(7, back);
+  con.SetColor(kLightGrey, back);
   con.Locate(2, 1);
-  Repeat(con, kDoubleLine, kScreenCols);
+  Repeat(con, kDoubleHorizontal, kScreenCols);
   FieldBar(con, 3, 40, 6);
   FieldBar(con, 5, 40, 8);
-  con.SetColor(back, 7);
+  con.SetColor(back, kLightGrey);
   con.Locate(5, 42);
   con.Write("/");
   con.Locate(5, 45);
   con.Write("/");
-  con.SetColor(7, back);
+  con.SetColor(kLightGrey, back);
   FieldBar(con, 7, 30, 50);
   FieldBar(con, 9, 40, 25);
   FieldBar(con, 11, 40, 25);
@@ -98,7 +97,7 @@ MaintenanceRecord AskPrompts(Session& s) {
   MaintenanceRecord record;
   for (const FormPrompt& prompt : kPrompts) {
     con.Bell();
-    con.SetColor(7, s.colors.backColor);
+    con.SetColor(kLightGrey, s.colors.backColor);
     con.Locate(prompt.row, prompt.col);
     switch (prompt.input) {
       case Input::kNumber:
@@ -142,7 +141,7 @@ Step RunEntryFormNext(Session& s) {
 
     con.LocateRow(23);
     BlankBar(s, kScreenCols);
-    con.SetColor(7, s.colors.backColor);
+    con.SetColor(kLightGrey, s.colors.backColor);
     con.Locate(22, 3);
     const std::string answer =
         con.LineInput("Do you wish to make another data entry for this vehicle (Y/N)? ");

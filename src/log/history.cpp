@@ -8,7 +8,6 @@
 namespace odovant {
 namespace {
 
-constexpr std::uint8_t kDoubleLine = 205;
 constexpr std::uint8_t kUnderscore = 95;
 constexpr int kScreenPage = 5;    // records between "ENTER for more..."
 constexpr int kPrinterPage = 13;  // records between "Ready printer for next page..."
@@ -39,9 +38,9 @@ void ShowRecord(Session& s, const MaintenanceRecord& record, long long number) {
   const ColorSet& c = s.colors;
   WriteMileageAndDateLines(con, record);
 
-  con.SetColor(0, c.hiliteColor);
+  con.SetColor(kBlack, c.hiliteColor);
   con.Write("record #" + PlainNumber(number));
-  con.SetColor(7, c.backColor);
+  con.SetColor(kLightGrey, c.backColor);
   con.Tab(26);
   con.Write(FormatNumber("$#,###.##", record.Cost()));
   con.Tab(38);
@@ -89,15 +88,15 @@ Step RunHistory(Session& s) {
   const ColorSet& c = s.colors;
   const std::string name = s.ReadVehicleName(s.Slot());
 
-  SetPair(s, c.hiliteColor, 7, 7, 0);
+  SetPair(s, c.hiliteColor, kLightGrey, kLightGrey, kBlack);
   con.Locate(1, 1);
   con.Write("  Maintenance/repair history for ");
   con.Write(name);
   con.Write("  ");
   con.Write(con.Today());
   con.Write("  ");
-  con.SetColor(7, c.backColor);
-  Repeat(con, kDoubleLine, kScreenCols);
+  con.SetColor(kLightGrey, c.backColor);
+  Repeat(con, kDoubleHorizontal, kScreenCols);
   con.EndLine();
   con.SetWindow(3, kScreenRows);
 
@@ -111,10 +110,10 @@ Step RunHistory(Session& s) {
     ShowRecord(s, records.Record(), records.Number());
     ++page;
     if (page == kScreenPage + 1) {
-      SetPair(s, c.hiliteColor, 7, 0, 7);
+      SetPair(s, c.hiliteColor, kLightGrey, kBlack, kLightGrey);
       con.LineInput("ENTER for more...");
       page = 1;
-      con.SetColor(7, c.backColor);
+      con.SetColor(kLightGrey, c.backColor);
     }
   }
 
@@ -133,11 +132,11 @@ Step RunHistory(Session& s) {
     con.Write("Next scheduled maintenace due at: ");
     con.WriteLine(" (no data from VehStats file)");
   } else {
-    con.SetColor(7, c.backColor);
+    con.SetColor(kLightGrey, c.backColor);
     con.Write("Next scheduled maintenance due at: ");
-    SetPair(s, c.alertColor, 0, 7, 0);
+    SetPair(s, c.alertColor, kBlack, kLightGrey, kBlack);
     con.Write(FormatNumber("###,###", *nextDue));
-    con.SetColor(7, c.backColor, c.backColor);
+    con.SetColor(kLightGrey, c.backColor, c.backColor);
     con.WriteLine(" miles.");
     con.EndLine();
   }
@@ -149,7 +148,7 @@ Step RunHistory(Session& s) {
 
 Step RunCostQuestion(Session& s) {
   Console& con = s.con;
-  con.SetColor(7, s.colors.backColor);
+  con.SetColor(kLightGrey, s.colors.backColor);
   con.Locate(kScreenRows, 1);
   if (IsYes(con.LineInput("  Cost analysis (y/N)? "))) return Step::kCostAnalysis;
   s.CloseAll();

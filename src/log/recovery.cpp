@@ -23,10 +23,10 @@ Step NoDataRecovery(Session& s, const FileError& error) {
   Console& con = s.con;
   const ColorSet& c = s.colors;
   con.Bell();
-  con.SetColor(c.alertColor, 7);
+  con.SetColor(c.alertColor, kLightGrey);
   con.Locate(6, 4);
   con.WriteLine("  No data entered for " + s.vehicleName);
-  SetPair(s, c.hiliteColor, 7, 0, 7);
+  SetPair(s, c.hiliteColor, kLightGrey, kBlack, kLightGrey);
   if (const auto* notSaved = dynamic_cast<const RecordNotSavedError*>(&error)) {
     // A correction that could not be written: say which record was lost.
     std::string line =

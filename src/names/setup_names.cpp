@@ -17,10 +17,10 @@ void DrawSetupWindow(Session& s) {
   Console& con = s.con;
   const ColorSet& c = s.colors;
   DrawBox(con, 35, 75, 12, 21);
-  SetPair(s, 7, c.hiliteColor, 7, 0);
+  SetPair(s, kLightGrey, c.hiliteColor, kLightGrey, kBlack);
   con.Locate(13, 36);
   con.WriteLine("            SYSTEM SETUP              ");
-  con.SetColor(7, c.backColor);
+  con.SetColor(kLightGrey, c.backColor);
 }
 
 void ListNames(Session& s) {
@@ -46,9 +46,9 @@ void EditLabel(Session& s, int slot) {
   Console& con = s.con;
   const ColorSet& c = s.colors;
   const int row = 14 + slot;
-  con.SetForeground(7);
+  con.SetForeground(kLightGrey);
   FieldBar(con, row, 36, 38);
-  con.SetColor(c.backColor, 7);
+  con.SetColor(c.backColor, kLightGrey);
   con.Locate(row, 37);
   const std::string label = con.LineInput(SlotLabel(slot));
   con.Bell();
@@ -61,19 +61,19 @@ bool AskAnother(Session& s) {
   const ColorSet& c = s.colors;
   con.LocateRow(18);
   BlankBar(s, 20);
-  con.SetColor(c.hiliteColor, 0);
+  con.SetColor(c.hiliteColor, kBlack);
   con.Locate(17, 4);
   const std::string answer = con.LineInput("Change another label? (y/n) ");
   con.Bell();
   BlankBar(s, 17, 4, 31);
-  con.SetColor(7, c.backColor);
+  con.SetColor(kLightGrey, c.backColor);
   return answer == "Y" || answer == "y";
 }
 
 void ShowClosingMessage(Session& s) {
   Console& con = s.con;
   s.namesFile.Close();
-  con.SetColor(7, s.colors.backColor);
+  con.SetColor(kLightGrey, s.colors.backColor);
   con.Locate(22, 4);
   con.WriteLine("The system is now set up for use.");
   con.Locate(23, 4);
@@ -90,7 +90,7 @@ Step SetupNames(Session& s) {
   const ColorSet& c = s.colors;
   try {
     s.CloseAll();
-    con.SetColor(7, c.backColor);
+    con.SetColor(kLightGrey, c.backColor);
     con.Clear();
     DrawSetupWindow(s);
     s.CloseAll();
@@ -119,7 +119,7 @@ Step SetupNames(Session& s) {
     return Step::kReturnPoint;
   }
 
-  con.SetColor(7, c.backColor, c.backColor);
+  con.SetColor(kLightGrey, c.backColor, c.backColor);
   con.Clear();
   return Step::kReturnPoint;
 }

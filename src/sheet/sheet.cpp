@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/cp437.h"
 #include "data/vehicle_files.h"
 #include "sheet/sheet_items.h"
 #include "ui/idioms.h"
@@ -9,8 +10,6 @@
 
 namespace odovant {
 namespace {
-
-constexpr std::uint8_t kDoubleLine = 205;
 
 constexpr std::string_view kHeaderTitle = "  Identification/Statistics for  ";
 constexpr std::string_view kCorrectedTitle = "   Corrected Statistics File for ";
@@ -38,8 +37,8 @@ std::string SheetScreenFileName(int slot) {
 }
 
 // The colours the action prompt leaves for the lines that replace it.
-void SetPromptColours(Session& s) {
-  SetPair(s, 0, s.colors.hiliteColor, 7, 0);
+void SetPromptColors(Session& s) {
+  SetPair(s, kBlack, s.colors.hiliteColor, kLightGrey, kBlack);
 }
 
 // Row 1: 80 columns exactly, so the cursor wraps to row 2 without an end of
@@ -48,12 +47,12 @@ void DrawHeader(Session& s) {
   Console& con = s.con;
   const int hilite = s.colors.hiliteColor;
   if (s.sheetCorrected) {
-    SetPair(s, hilite, 0, 7, 0);
+    SetPair(s, hilite, kBlack, kLightGrey, kBlack);
     con.Write(kCorrectedTitle);
-    SetPair(s, hilite, 7, 0, 7);
+    SetPair(s, hilite, kLightGrey, kBlack, kLightGrey);
     s.sheetCorrected = false;
   } else {
-    SetPair(s, hilite, 7, 0, 7);
+    SetPair(s, hilite, kLightGrey, kBlack, kLightGrey);
     con.Write(kHeaderTitle);
   }
   con.Write(s.vehicleName);
@@ -92,11 +91,11 @@ Step ShowSheet(Session& s) {
   }
   ShowFileNotes(s);
 
-  con.SetColor(7, c.backColor, c.backColor);
+  con.SetColor(kLightGrey, c.backColor, c.backColor);
   con.Clear();
   DrawHeader(s);
-  con.SetColor(7, c.backColor);
-  Repeat(con, kDoubleLine, kScreenCols);
+  con.SetColor(kLightGrey, c.backColor);
+  Repeat(con, kDoubleHorizontal, kScreenCols);
   con.EndLine();
 
   try {
@@ -112,7 +111,7 @@ Step ShowSheet(Session& s) {
 Step RunSheetPrompt(Session& s) {
   Console& con = s.con;
   for (;;) {
-    SetPromptColours(s);
+    SetPromptColors(s);
     con.Locate(kPromptRow, kPromptCol);
     const std::string answer = con.LineInput(kActionPrompt);
     if (answer == "P" || answer == "p") return Step::kSheetPrint;
@@ -135,13 +134,13 @@ bool DrawEditBar(Session& s, std::size_t index) {
 Step EditSheet(Session& s) {
   Console& con = s.con;
   VehicleSheet& sheet = s.sheetRecord;
-  SetPromptColours(s);
+  SetPromptColors(s);
   con.Locate(kPromptRow, kHelpCol);
   con.WriteLine(kEditHelp);
 
   for (std::size_t i = 0; i < kSheetItems.size(); ++i) {
     const SheetItem& item = kSheetItems[i];
-    SetPair(s, 7, s.colors.hiliteColor, 7, 0);
+    SetPair(s, kLightGrey, s.colors.hiliteColor, kLightGrey, kBlack);
     DrawEditBar(s, i);
     con.Locate(item.row, item.valueCol);
     con.WriteLine(EditValue(item, sheet));
@@ -181,7 +180,7 @@ Step PrintSheet(Session& s) {
     return Step::kReturnPoint;
   }
 
-  SetPromptColours(s);
+  SetPromptColors(s);
   con.Locate(kPromptRow, kPromptCol);
   con.LineInput(kPrinterReady);  // any answer goes on
   con.Locate(kPromptRow, kPromptCol);

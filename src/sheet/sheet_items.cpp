@@ -1,5 +1,6 @@
 #include "sheet/sheet_items.h"
 
+#include "base/cp437.h"
 #include "base/format.h"
 
 namespace odovant {
@@ -101,7 +102,7 @@ void LayOutBody(Output& out, const VehicleSheet& sheet, Medium medium) {
   for (int row = kSheetFirstRow; row <= kSheetLastRow; ++row) {
     if (row == kSheetRuleRow) {
       // The line exactly fills the row, so the end of line moves one row.
-      const char rule = medium == Medium::kScreen ? '\xC4' : '_';
+      const char rule = medium == Medium::kScreen ? static_cast<char>(kSingleHorizontal) : '_';
       out.Write(std::string(kScreenCols, rule));
       out.EndLine();
       continue;

@@ -14,45 +14,43 @@ void Repeat(Console& con, std::uint8_t glyph, int count) {
 }
 
 void DrawBox(Console& con, int left, int right, int top, int bottom) {
-  constexpr std::uint8_t kTopLeft = 201, kTopRight = 187, kBottomLeft = 200, kBottomRight = 188;
-  constexpr std::uint8_t kHorizontal = 205, kVertical = 186;
   const int bg = con.Background();
 
   con.Locate(top, left);
-  con.Put(kTopLeft);
+  con.Put(kDoubleTopLeft);
   con.Locate(top, right);
-  con.Put(kTopRight);
+  con.Put(kDoubleTopRight);
   con.Locate(bottom, left);
-  con.Put(kBottomLeft);
+  con.Put(kDoubleBottomLeft);
   con.Locate(bottom, right);
-  con.Put(kBottomRight);
+  con.Put(kDoubleBottomRight);
   if (top + 1 < bottom) {
     con.Locate(top + 1, left);
-    con.Put(kVertical);
+    con.Put(kDoubleVertical);
     con.Locate(top + 1, right);
-    con.Put(kVertical);
+    con.Put(kDoubleVertical);
   }
 
-  con.SetColor(7, bg);
+  con.SetColor(kLightGrey, bg);
   for (const int row : {top, bottom}) {
     con.Locate(row, left + 1);
-    Repeat(con, kHorizontal, right - left - 1);
+    Repeat(con, kDoubleHorizontal, right - left - 1);
   }
   for (int row = top + 2; row < bottom; ++row) {
     con.Locate(row, left);
-    con.Put(kVertical);
+    con.Put(kDoubleVertical);
     con.Locate(row, right);
-    con.Put(kVertical);
+    con.Put(kDoubleVertical);
   }
 
-  con.SetForeground(0);
+  con.SetForeground(kBlack);
   for (int row = top + 1; row <= bottom + 1; ++row) {
     con.Locate(row, right + 1);
     con.Put(kFullBlock);
   }
   con.Locate(bottom + 1, left + 2);
   Repeat(con, kFullBlock, right - left - 1);
-  con.SetForeground(7);
+  con.SetForeground(kLightGrey);
 }
 
 void FieldBar(Console& con, int row, int col, int width) {

@@ -2,11 +2,10 @@
 
 #include <cstdint>
 
+#include "base/cp437.h"
 #include "ui/session.h"
 
 namespace odovant {
-
-constexpr std::uint8_t kFullBlock = 219;
 
 // Sets a colour pair, replaced by its monochrome pair when the highlight
 // colour marks the monochrome set (always tested on HiliteColor).

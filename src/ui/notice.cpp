@@ -29,14 +29,14 @@ std::string DescribeFailure(const FileError& error) {
 void ShowNotice(Session& s, std::string_view line, std::string_view extraLine) {
   Console& con = s.con;
   con.SetWindow(1, kScreenRows);
-  SetPair(s, s.colors.hiliteColor, 7, 0, 7);
-  if (s.colors.hiliteColor == 0) con.SetColor(0, 7);
+  SetPair(s, s.colors.hiliteColor, kLightGrey, kBlack, kLightGrey);
+  if (s.colors.hiliteColor == kBlack) con.SetColor(kBlack, kLightGrey);
   if (!extraLine.empty()) NoticeRow(s, 23, extraLine);
   NoticeRow(s, 24, line);
   con.Locate(25, 1);
   con.Write(std::string(kScreenCols, ' '));
   con.Locate(25, 1);
-  con.SetColor(7, s.colors.backColor);
+  con.SetColor(kLightGrey, s.colors.backColor);
   con.Bell();
   con.LineInput("Press ENTER to continue...", {.questionMark = false, .stayOnLine = true});
 }
@@ -79,8 +79,8 @@ void ShowFailureNotice(Session& s, const FileError& error, std::string_view extr
   if (dynamic_cast<const PrinterCommandError*>(&error) != nullptr) {
     // The reason is longer than the one row a notice line has.
     s.con.SetWindow(1, kScreenRows);
-    SetPair(s, s.colors.hiliteColor, 7, 0, 7);
-    if (s.colors.hiliteColor == 0) s.con.SetColor(0, 7);
+    SetPair(s, s.colors.hiliteColor, kLightGrey, kBlack, kLightGrey);
+    if (s.colors.hiliteColor == kBlack) s.con.SetColor(kBlack, kLightGrey);
     ShowPrinterCommandReason(s, error, 22);
     ShowNotice(s,
                extraLine.empty() ? std::string_view("The hard copy was not printed.") : extraLine);

@@ -11,6 +11,7 @@
 #include "data/record_file.h"
 #include "data/records.h"
 #include "support/test_support.h"
+#include "support/vehicle_files.h"
 
 namespace odovant {
 namespace {
@@ -32,27 +33,19 @@ const std::string kName = "Red pickup                       ";  // 33
 // Names, log and sheet of one vehicle, and the colour settings.
 void PrepareVehicle(int slot, const std::vector<Entry>& entries, float purchaseMileage,
                     float serviceInterval) {
-  testing::WriteColourSettings();
-  RecordFile names;
-  names.Open(kNamesFileName, VehicleName::kLength);
-  names.Write(slot, VehicleName::Encode(kName));
-  RecordFile log;
-  log.Open(LogFileName(slot), MaintenanceRecord::kLength);
-  long long n = 0;
+  testing::WriteColorSettings();
+  testing::WriteName(slot, kName);
+  std::vector<MaintenanceRecord> records;
   for (const Entry& e : entries) {
     MaintenanceRecord record;
     record.SetNumber(MaintenanceRecord::kMileage, e.mileage);
     record.SetText(MaintenanceRecord::kServiceDate, e.date, Justify::kLeft);
     record.SetText(MaintenanceRecord::kDescription, "Service", Justify::kLeft);
     record.SetNumber(MaintenanceRecord::kCost, e.cost);
-    log.Write(++n, record.Bytes());
+    records.push_back(record);
   }
-  VehicleSheet sheet;
-  sheet.SetNumber(VehicleSheet::kServiceInterval, serviceInterval);
-  sheet.SetNumber(VehicleSheet::kPurchaseMileage, purchaseMileage);
-  RecordFile sheetFile;
-  sheetFile.Open(SheetFileName(slot), VehicleSheet::kLength);
-  sheetFile.Write(1, sheet.Bytes());
+  testing::WriteLog(slot, records);
+  testing::WriteSheet(slot, serviceInterval, purchaseMileage);
 }
 
 std::string Cols(std::initializer_list<std::pair<int, std::string>> pieces) {

@@ -12,6 +12,7 @@
 #include "data/cost_rows.h"
 #include "data/record_stream.h"
 #include "support/test_support.h"
+#include "support/vehicle_files.h"
 
 namespace odovant {
 namespace {
@@ -26,18 +27,18 @@ struct Entry {
   float cost;
 };
 
-void WriteLog(int slot, const std::vector<Entry>& entries) {
-  RecordFile log;
-  log.Open(LogFileName(slot), MaintenanceRecord::kLength);
-  long long n = 0;
+// Vehicle 1's log of oil changes.
+void WriteLog(const std::vector<Entry>& entries) {
+  std::vector<MaintenanceRecord> records;
   for (const Entry& e : entries) {
     MaintenanceRecord record;
     record.SetNumber(MaintenanceRecord::kMileage, e.mileage);
     record.SetText(MaintenanceRecord::kServiceDate, e.date, Justify::kLeft);
     record.SetText(MaintenanceRecord::kDescription, "Oil change", Justify::kLeft);
     record.SetNumber(MaintenanceRecord::kCost, e.cost);
-    log.Write(++n, record.Bytes());
+    records.push_back(record);
   }
+  testing::WriteLog(1, records);
 }
 
 // count records of mileage 1000 n and cost 10, dated 01/nn/90.
@@ -92,9 +93,9 @@ const std::string kRow3 =
 // recovery in force, window rows 3 to 25 in 7 on the background.
 struct Visit {
   Visit(const std::vector<Entry>& entries, float purchaseMileage, std::vector<std::string> lines,
-        ColorSet colors = ColorSet::Colour())
+        ColorSet colors = ColorSet::Color())
       : h(std::move(lines)) {
-    WriteLog(1, entries);
+    WriteLog(entries);
     Session& s = h.session;
     s.colors = colors;
     s.menuChoice = 2;
@@ -147,7 +148,7 @@ TEST(CostAnalysisScreen, HeadGlyphsColumnsAndColours) {
     int titleFg, titleBg, headFg, headBg;
   };
   for (const Case& c :
-       {Case{ColorSet::Colour(), 4, 7, 0, 1}, Case{ColorSet::Monochrome(), 0, 7, 7, 0}}) {
+       {Case{ColorSet::Color(), 4, 7, 0, 1}, Case{ColorSet::Monochrome(), 0, 7, 7, 0}}) {
     Visit v(kThree, 10000, {""}, c.colors);
     RunCostAnalysis(v.S());
     const odovant::Screen& screen = v.Display();
@@ -315,7 +316,7 @@ TEST(CostAnalysisScreen, FiguresThroughThePatterns) {
 }
 
 TEST(CostAnalysisScreen, ZeroMileageInTheThirdRecordStops) {
-  for (const ColorSet colors : {ColorSet::Colour(), ColorSet::Monochrome()}) {
+  for (const ColorSet colors : {ColorSet::Color(), ColorSet::Monochrome()}) {
     SCOPED_TRACE(colors.hiliteColor);
     std::vector<Entry> entries = kThree;
     entries[2].mileage = 0;
@@ -403,13 +404,13 @@ class OrderedSink : public PrinterSink {
 
 TEST(PrintedCostAnalysis, ThirtySixRecordsPauseOnceAfterTheTwelfthSeparator) {
   TempDir dir;
-  WriteLog(1, EvenEntries(36));
+  WriteLog(EvenEntries(36));
   ScriptedBackend backend({"", ""});
   auto sink = std::make_unique<OrderedSink>(backend);
   OrderedSink& printed = *sink;
   Console con(backend, std::move(sink));
   Session s(con);
-  s.colors = ColorSet::Colour();
+  s.colors = ColorSet::Color();
   s.logFile.Open(LogFileName(1), MaintenanceRecord::kLength);
   s.recordCount = s.logFile.Count();
   s.vehicleName = kName;
@@ -451,7 +452,7 @@ class FailingSink : public PrinterSink {
 
 TEST(PrintedCostAnalysis, PrinterFailureReachesTheRecovery) {
   TempDir dir;
-  WriteLog(1, kThree);
+  WriteLog(kThree);
   ScriptedBackend backend({""});
   Console con(backend, std::make_unique<FailingSink>());
   Session s(con);
@@ -483,11 +484,11 @@ TEST(PrintedCostAnalysis, FailedDeliveryIsRaisedBeforeTheNextPrompt) {
   for (const int records : {3, 36}) {
     SCOPED_TRACE(records);
     TempDir dir;
-    WriteLog(1, EvenEntries(records));
+    WriteLog(EvenEntries(records));
     ScriptedBackend backend({"", "", ""});
     Console con(backend, std::make_unique<FailingDeliverySink>());
     Session s(con);
-    s.colors = ColorSet::Colour();
+    s.colors = ColorSet::Color();
     s.logFile.Open(LogFileName(1), MaintenanceRecord::kLength);
     s.recordCount = s.logFile.Count();
     con.SetWindow(5, 25);
@@ -504,7 +505,7 @@ TEST(PrintedCostAnalysis, FailedDeliveryIsRaisedBeforeTheNextPrompt) {
 // last mileage 20,000) and then the current cost with the given answers.
 struct CurrentCostVisit : Visit {
   explicit CurrentCostVisit(std::vector<std::string> answers)
-      : Visit(kThree, 10000, {""}, ColorSet::Colour()) {
+      : Visit(kThree, 10000, {""}, ColorSet::Color()) {
     for (std::string& answer : answers) h.backend.Add(std::move(answer));
     EXPECT_EQ(RunCostAnalysis(S()), Step::kCurrentCost);
   }
@@ -605,7 +606,7 @@ TEST(CurrentCost, AnythingButYesGoesToTheMenuAtOnce) {
 TEST(CostAnalysisRecords, OldestFirstAcrossRunBoundaries) {
   TempDir dir;
   const long long run = RecordStream::kRunLength;
-  WriteLog(1, EvenEntries(static_cast<int>(2 * run + 2)));
+  WriteLog(EvenEntries(static_cast<int>(2 * run + 2)));
   RecordFile log;
   log.Open(LogFileName(1), MaintenanceRecord::kLength);
   for (const long long count : {1LL, run - 1, run, run + 1, 2 * run + 2}) {

@@ -8,6 +8,7 @@
 #include "data/records.h"
 #include "program/flow.h"
 #include "support/test_support.h"
+#include "support/vehicle_files.h"
 
 namespace odovant {
 namespace {
@@ -15,15 +16,13 @@ namespace {
 using namespace odovant::testing;
 
 void NameVehicles() {
-  RecordFile names;
-  names.Open(kNamesFileName, VehicleName::kLength);
-  names.Write(2, VehicleName::Encode("Blue pickup"));
-  names.Write(5, VehicleName::Encode("Station wagon"));
+  WriteName(2, "Blue pickup");
+  WriteName(5, "Station wagon");
 }
 
 TEST(Chooser, DrawnOverTheMenuWithNamesAtTheirColumns) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   NameVehicles();
   const ProgramRun run = RunProgram({"", "2"});
   const Screen* c = run.FindSnapshot("WHICH VEHICLE?");
@@ -55,7 +54,7 @@ TEST(Chooser, DrawnOverTheMenuWithNamesAtTheirColumns) {
 
 TEST(Chooser, DeletionChoiceDrawsOnAClearedScreen) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   const ProgramRun run = RunProgram({"", "4"});
   const Screen* c = run.FindSnapshot("WHICH VEHICLE?");
   ASSERT_NE(c, nullptr);
@@ -65,7 +64,7 @@ TEST(Chooser, DeletionChoiceDrawsOnAClearedScreen) {
 
 TEST(Chooser, EmptyOrUnknownVehicleRingsAndAsksAgain) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   const ProgramRun run = RunProgram({"", "2", "", "6", "0", "2.5", "car", "-1"});
   const auto& shots = run.Snapshots();
   const auto& bells = run.backend->BellsBeforeInput();
@@ -82,7 +81,7 @@ TEST(Chooser, EmptyOrUnknownVehicleRingsAndAsksAgain) {
 TEST(Chooser, NumericValueOfTheAnswerChoosesTheVehicle) {
   for (const char* answer : {"2", " 2", "2.0", "2abc", "2 "}) {
     TempDir dir;
-    WriteColourSettings();
+    WriteColorSettings();
     RunProgram({"", "2", answer});
     EXPECT_TRUE(std::filesystem::exists("Car2File.001")) << "\"" << answer << "\"";
     EXPECT_TRUE(std::filesystem::exists("Veh2Stat.001")) << "\"" << answer << "\"";
@@ -102,7 +101,7 @@ TEST(Chooser, NumericValueOfTheAnswerChoosesTheVehicle) {
 
 TEST(Chooser, SheetChoiceTakesOnlyTheExactDigits) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   const ProgramRun run = RunProgram({"", "6", " 1", "01", "1.0", "6", "3"});
   const auto& bells = run.backend->BellsBeforeInput();
   ASSERT_GE(bells.size(), 7u);
@@ -112,7 +111,7 @@ TEST(Chooser, SheetChoiceTakesOnlyTheExactDigits) {
 
 TEST(Chooser, FileThatCannotBeOpenedIsReported) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   std::filesystem::create_directory("Car1File.001");
   const ProgramRun run = RunProgram({"", "1", "1", "", "7"});
   const Screen* notice = run.FindSnapshot("Car1File.001");
@@ -138,7 +137,7 @@ void* RunManyRounds(void* status) {
 
 TEST(Flow, BackAndForthDoesNotGrowTheStack) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setstacksize(&attr, 1 << 20);

@@ -46,7 +46,7 @@ TEST(Docs, SevenPagesWithHeadingsPromptsAndNoScrolling) {
     void (*writeSettings)();
     int backColor;
   };
-  for (const Scheme scheme : {Scheme{"colour", testing::WriteColourSettings, 1},
+  for (const Scheme scheme : {Scheme{"colour", testing::WriteColorSettings, 1},
                               Scheme{"monochrome", testing::WriteMonochromeSettings, 0}}) {
     SCOPED_TRACE(scheme.name);
     TempDir dir;
@@ -100,7 +100,7 @@ TEST(Docs, SevenPagesWithHeadingsPromptsAndNoScrolling) {
 
 TEST(Docs, PrintingIsExplainedAsTheFileInTheCurrentDirectory) {
   TempDir dir;
-  testing::WriteColourSettings();
+  testing::WriteColorSettings();
   const auto run = RunProgram({"", "D", "", "", "", "", "", "", ""});
   ASSERT_EQ(run.Snapshots().size(), 10u);
   std::string allText;

@@ -36,7 +36,7 @@ RecordBytes Tail(const RecordBytes& bytes, std::size_t from) {
 }
 
 Files StoredFiles() {
-  return {{kSettingsFileName, ColorSet::Colour().Encode()},
+  return {{kSettingsFileName, ColorSet::Color().Encode()},
           {kNamesFileName, Concat(VehicleName::Encode("Peugeot 205"), VehicleName::Encode("Saab"))},
           {"Car1File.001", Concat(Filled(144, 'a'), Filled(144, 'b'))},
           {"Veh1Stat.001", Filled(304, 's')}};
@@ -113,7 +113,7 @@ TEST(FileNotices, ACutOffWriteIsRolledBackAndToldWithoutChangingAnyScreen) {
        Filled(10, 0x7F),
        10,
        0,
-       ColorSet::Colour().Encode(),
+       ColorSet::Color().Encode(),
        {"", "7"},
        0},
   };

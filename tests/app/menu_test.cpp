@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "data/records.h"
 #include "program/flow.h"
@@ -17,93 +19,127 @@ const Screen& MenuOf(const ProgramRun& run) {
   return *menu;
 }
 
+// The menu's frame with its shadow: rows 4 to 17, columns 8 to 46.
+constexpr Region kMenuBox{4, 8, 17, 46};
+
 TEST(MainMenu, DrawnWithBoxShadowTitleBarAndMarker) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   const ProgramRun run = RunProgram({"", "7"});
   const Screen& m = MenuOf(run);
-  // Frame corners, edges and the shadow.
-  EXPECT_EQ(m.At(4, 8).glyph, 201);
-  EXPECT_EQ(m.At(4, 45).glyph, 187);
-  EXPECT_EQ(m.At(16, 8).glyph, 200);
-  EXPECT_EQ(m.At(16, 45).glyph, 188);
-  for (int col = 9; col <= 44; ++col) {
-    ASSERT_EQ(m.At(4, col).glyph, 205) << col;
-    ASSERT_EQ(m.At(16, col).glyph, 205) << col;
-  }
-  for (int row = 5; row <= 15; ++row) {
-    ASSERT_EQ(m.At(row, 8).glyph, 186) << row;
-    ASSERT_EQ(m.At(row, 45).glyph, 186) << row;
-  }
-  for (int row = 5; row <= 17; ++row) {
-    ASSERT_EQ(m.At(row, 46).glyph, 219) << row;
-    ASSERT_EQ(m.At(row, 46).fg, 0) << row;
-  }
-  // The shadow row runs from column 10 to 45; "  (D) for DOCS" covers 14 to 27.
-  for (int col = 10; col <= 45; ++col) {
-    if (col < 14 || col > 27) {
-      ASSERT_EQ(m.At(17, col).glyph, 219) << col;
-    }
-  }
-  EXPECT_EQ(m.At(17, 9).glyph, ' ');
-  EXPECT_EQ(m.At(4, 8).fg, 7);
-  EXPECT_EQ(m.At(4, 8).bg, 1);
-  // Title bar: 7 on red.
-  EXPECT_EQ(TextAt(m, 5, 10, 34), "         FUNCTION CHOICE          ");
-  EXPECT_EQ(m.At(5, 10).fg, 7);
-  EXPECT_EQ(m.At(5, 10).bg, 4);
-  EXPECT_EQ(m.At(5, 44).bg, 1);
-  // The choices.
-  const char* lines[] = {
-      "1. Enter maintenance data.", "2. See maintenance records.", "3. Set up name file.",
-      "4. Delete vehicle.",         "5. Correct existing record.", "6. Enter/view veh. stats.",
-      "7. Return to DOS."};
-  for (int i = 0; i < 7; ++i) {
-    const std::string text = lines[i];
-    EXPECT_EQ(TextAt(m, 7 + i, 10, static_cast<int>(text.size())), text);
-  }
-  // "(D) for DOCS" red on the black shadow.
-  EXPECT_EQ(TextAt(m, 17, 14, 14), "  (D) for DOCS");
-  EXPECT_EQ(m.At(17, 16).fg, 4);
-  EXPECT_EQ(m.At(17, 16).bg, 0);
-  // Prompt and the blinking marker where the answer goes.
-  EXPECT_EQ(TextAt(m, 15, 10, 14), "Choice number:");
-  EXPECT_EQ(m.At(15, 24).glyph, 219);
-  EXPECT_EQ(m.At(15, 24).fg, 23);
-  EXPECT_EQ(m.At(15, 24).bg, 1);
+  // The frame, the black shadow one column right and one row below it (the
+  // shadow row running from column 10, "  (D) for DOCS" over it at 14 to 27),
+  // the title bar, the choices, and the marker where the answer goes.
+  EXPECT_EQ(Picture(m, kMenuBox),
+            "╔════════════════════════════════════╗ \n"
+            "║          FUNCTION CHOICE           ║█\n"
+            "║                                    ║█\n"
+            "║ 1. Enter maintenance data.         ║█\n"
+            "║ 2. See maintenance records.        ║█\n"
+            "║ 3. Set up name file.               ║█\n"
+            "║ 4. Delete vehicle.                 ║█\n"
+            "║ 5. Correct existing record.        ║█\n"
+            "║ 6. Enter/view veh. stats.          ║█\n"
+            "║ 7. Return to DOS.                  ║█\n"
+            "║                                    ║█\n"
+            "║ Choice number:█                    ║█\n"
+            "╚════════════════════════════════════╝█\n"
+            "  ████  (D) for DOCS███████████████████\n");
+  // Light grey on blue, the title bar light grey on red, "(D) for DOCS" red
+  // on the black of the shadow; the marker alone blinks.
+  EXPECT_EQ(ColorPicture(m, kMenuBox, Plane::kForeground),
+            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww\n"
+            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwk\n"
+            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwk\n"
+            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwk\n"
+            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwk\n"
+            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwk\n"
+            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwk\n"
+            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwk\n"
+            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwk\n"
+            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwk\n"
+            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwk\n"
+            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwk\n"
+            "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwk\n"
+            "wwkkkkrrrrrrrrrrrrrrkkkkkkkkkkkkkkkkkkk\n");
+  EXPECT_EQ(ColorPicture(m, kMenuBox, Plane::kBackground),
+            "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n"
+            "bbrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrbbb\n"
+            "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n"
+            "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n"
+            "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n"
+            "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n"
+            "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n"
+            "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n"
+            "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n"
+            "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n"
+            "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n"
+            "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n"
+            "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n"
+            "bbbbbbkkkkkkkkkkkkkkbbbbbbbbbbbbbbbbbbb\n");
+  EXPECT_EQ(ColorPicture(m, {15, 8, 15, 46}, Plane::kBlink),
+            "................*......................\n");
   EXPECT_EQ(m.CursorRow(), 15);
   EXPECT_EQ(m.CursorCol(), 24);
   EXPECT_EQ(m.Border(), 1);
 }
 
 TEST(MainMenu, MonochromeAndAllZeroColourSets) {
+  // Rows 5 (the title bar), 10 (a choice), 15 (the marker) and 17 (the
+  // shadow row with "(D) for DOCS") of the frame, each as its foregrounds,
+  // backgrounds and blinking.
+  struct Rows {
+    int row;
+    const char* fg;
+    const char* bg;
+    const char* blink;
+  };
+  const auto expectRows = [](const Screen& m, const std::vector<Rows>& rows) {
+    for (const Rows& r : rows) {
+      SCOPED_TRACE(r.row);
+      const Region line{r.row, 8, r.row, 46};
+      EXPECT_EQ(ColorPicture(m, line, Plane::kForeground), std::string(r.fg) + "\n");
+      EXPECT_EQ(ColorPicture(m, line, Plane::kBackground), std::string(r.bg) + "\n");
+      EXPECT_EQ(ColorPicture(m, line, Plane::kBlink), std::string(r.blink) + "\n");
+    }
+  };
+  const char* steady = ".......................................";
   {
+    // Every pair its monochrome pair: light grey on black, the marker steady.
     TempDir dir;
     WriteMonochromeSettings();
     const ProgramRun run = RunProgram({"", "7"});
-    const Screen& m = MenuOf(run);
-    EXPECT_EQ(m.At(5, 20).fg, 7);
-    EXPECT_EQ(m.At(5, 20).bg, 0);
-    EXPECT_EQ(m.At(17, 16).fg, 7);
-    EXPECT_EQ(m.At(17, 16).bg, 0);
-    EXPECT_EQ(m.At(15, 24).fg, 7) << "steady marker";
-    EXPECT_EQ(m.At(10, 10).bg, 0);
+    const char* black = "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk";
+    expectRows(MenuOf(run), {
+                                {5, "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwk", black, steady},
+                                {10, "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwk", black, steady},
+                                {15, "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwk", black, steady},
+                                {17, "wwkkkkwwwwwwwwwwwwwwkkkkkkkkkkkkkkkkkkk", black, steady},
+                            });
   }
   {
     TempDir dir;
     WriteFileBytes(kSettingsFileName, RecordBytes{1, 0, 0, 0, 23, 0, 20, 0, 16, 0});
     // HiliteColor 0 asks again; an unlisted answer keeps the values read.
+    // HiliteColor 0 is not above 4: no monochrome pair, a black title bar
+    // and a black "(D) for DOCS".
     const ProgramRun run = RunProgram({"?", "", "7"});
-    const Screen& m = MenuOf(run);
-    EXPECT_EQ(m.At(5, 20).bg, 0) << "HiliteColor 0 is not above 4: no monochrome pair";
-    EXPECT_EQ(m.At(17, 16).fg, 0);
-    EXPECT_EQ(m.At(10, 10).bg, 1);
+    const char* blue = "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb";
+    expectRows(MenuOf(run), {
+                                {5, "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwk",
+                                 "bbkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkbbb", steady},
+                                {10, "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwk", blue, steady},
+                                {15, "wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwk", blue,
+                                 "................*......................"},
+                                {17, "wwkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk",
+                                 "bbbbbbkkkkkkkkkkkkkkbbbbbbbbbbbbbbbbbbb", steady},
+                            });
   }
 }
 
 TEST(MainMenu, EmptyAnswerRingsAndAsksAgainWithoutRedrawing) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   const ProgramRun run = RunProgram({"", "", "", "7"});
   const auto& bells = run.backend->BellsBeforeInput();
   ASSERT_EQ(bells.size(), 4u);  // title, menu, menu again, menu again
@@ -116,15 +152,15 @@ TEST(MainMenu, EmptyAnswerRingsAndAsksAgainWithoutRedrawing) {
 
 TEST(MainMenu, FarewellLineAndEnd) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   const ProgramRun run = RunProgram({"", "7", "never read"});
   const Screen& f = run.Final();
-  EXPECT_EQ(TextAt(f, 17, 14, 25), "Thanks for using  ODOVANT");
-  EXPECT_EQ(f.At(17, 14).fg, 4);
-  EXPECT_EQ(f.At(17, 14).bg, 0);
-  EXPECT_EQ(f.At(17, 31).fg, 20) << "the name blinks red";
-  EXPECT_EQ(f.At(17, 31).bg, 0);
-  EXPECT_EQ(f.At(17, 38).glyph, 'T');
+  // Red on black, the name blinking.
+  constexpr Region kFarewell{17, 14, 17, 38};
+  EXPECT_EQ(Picture(f, kFarewell), "Thanks for using  ODOVANT\n");
+  EXPECT_EQ(ColorPicture(f, kFarewell, Plane::kForeground), "rrrrrrrrrrrrrrrrrrrrrrrrr\n");
+  EXPECT_EQ(ColorPicture(f, kFarewell, Plane::kBackground), "kkkkkkkkkkkkkkkkkkkkkkkkk\n");
+  EXPECT_EQ(ColorPicture(f, kFarewell, Plane::kBlink), ".................********\n");
   EXPECT_EQ(f.CursorRow(), 18);
   EXPECT_EQ(f.CursorCol(), 1);
   EXPECT_EQ(TextAt(f, 7, 10, 26), "1. Enter maintenance data.") << "the screen is not cleared";
@@ -135,9 +171,10 @@ TEST(MainMenu, FarewellLineAndEnd) {
   WriteMonochromeSettings();
   const ProgramRun monoRun = RunProgram({"", "7"});
   const Screen& m = monoRun.Final();
-  EXPECT_EQ(m.At(17, 14).fg, 7) << "\"Thanks for using \" has no monochrome pair: HiliteColor 7";
-  EXPECT_EQ(m.At(17, 31).fg, 7);
-  EXPECT_EQ(m.At(17, 31).bg, 0);
+  // "Thanks for using " has no monochrome pair: it is in HiliteColor, 7.
+  EXPECT_EQ(ColorPicture(m, kFarewell, Plane::kForeground), "wwwwwwwwwwwwwwwwwwwwwwwww\n");
+  EXPECT_EQ(ColorPicture(m, kFarewell, Plane::kBackground), "kkkkkkkkkkkkkkkkkkkkkkkkk\n");
+  EXPECT_EQ(ColorPicture(m, kFarewell, Plane::kBlink), ".........................\n");
 }
 
 TEST(MainMenu, DispatchOfEveryAnswer) {
@@ -160,7 +197,7 @@ TEST(MainMenu, DispatchOfEveryAnswer) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    WriteColourSettings();
+    WriteColorSettings();
     const ProgramRun run = RunProgram({"", c.answer});
     EXPECT_NE(run.FindSnapshot(c.shows), nullptr) << "answer \"" << c.answer << "\"";
   }
@@ -168,7 +205,7 @@ TEST(MainMenu, DispatchOfEveryAnswer) {
 
 TEST(MainMenu, NamesFileThatCannotBeOpenedEndsWithNotice) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   std::filesystem::create_directory("CARNAMES.001");
   const ProgramRun run = RunProgram({"", ""});
   const Screen* notice = run.FindSnapshot("CARNAMES.001");

@@ -10,7 +10,7 @@ namespace {
 
 using namespace odovant::testing;
 
-const RecordBytes kColourBytes{1, 0, 4, 0, 23, 0, 20, 0, 16, 0};
+const RecordBytes kColorBytes{1, 0, 4, 0, 23, 0, 20, 0, 16, 0};
 const RecordBytes kMonoBytes{0, 0, 7, 0, 7, 0, 0, 0, 0, 0};
 const RecordBytes kZeroBytes(10, 0);
 
@@ -24,7 +24,7 @@ TEST(StartUp, FirstStartAsksAtRow5Column25AndSavesTheAnswer) {
   EXPECT_EQ(question.CursorCol(), 61) << "the answer is typed right after the prompt";
   EXPECT_EQ(question.At(1, 1).bg, 0) << "asked in the initial light grey on black";
   EXPECT_EQ(question.At(5, 25).fg, 7);
-  EXPECT_EQ(ReadFileBytes("Odovant.INI"), kColourBytes);
+  EXPECT_EQ(ReadFileBytes("Odovant.INI"), kColorBytes);
   EXPECT_EQ(ReadFileBytes("CARNAMES.001").size(), 0u);
   EXPECT_TRUE(std::filesystem::exists("CARNAMES.001"));
   EXPECT_EQ(run.status, 0);
@@ -54,9 +54,9 @@ TEST(StartUp, AnswerListsOfTheColourQuestion) {
     const RecordBytes& stored;
   };
   const Case cases[] = {
-      {"", kColourBytes},    {"Y", kColourBytes}, {"y", kColourBytes}, {"yes", kColourBytes},
-      {"YES", kColourBytes}, {"N", kMonoBytes},   {"n", kMonoBytes},   {"no", kMonoBytes},
-      {"NO", kMonoBytes},    {"No", kZeroBytes},  {"Yes", kZeroBytes}, {" y", kZeroBytes},
+      {"", kColorBytes},    {"Y", kColorBytes}, {"y", kColorBytes},  {"yes", kColorBytes},
+      {"YES", kColorBytes}, {"N", kMonoBytes},  {"n", kMonoBytes},   {"no", kMonoBytes},
+      {"NO", kMonoBytes},   {"No", kZeroBytes}, {"Yes", kZeroBytes}, {" y", kZeroBytes},
       {"x", kZeroBytes},
   };
   for (const Case& c : cases) {
@@ -83,7 +83,7 @@ TEST(StartUp, StoredSetsDecideWhetherToAsk) {
   };
   const Case cases[] = {
       {kMonoBytes, false},
-      {kColourBytes, false},
+      {kColorBytes, false},
       {{1, 0, 0, 0, 23, 0, 20, 0, 16, 0}, true},  // HiliteColor 0
       {{}, true},                                 // empty file
       {{0, 0, 9, 0}, false},                      // short but HiliteColor 9: used as read

@@ -263,7 +263,7 @@ TEST(DueCases, TheCommandAndTheHistoryScreenAgree) {
   for (const DueCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    WriteColourSettings();
+    WriteColorSettings();
     WriteNames({"Escort"});
     if (!c.records.empty()) WriteLog(1, c.records);
     if (c.sheet) WriteSheet(1, c.sheet->interval, c.sheet->purchaseMileage);

@@ -106,10 +106,7 @@ std::string TextAfter(const std::string& html, const std::string& marker) {
 
 void WriteVehicle(const std::vector<MaintenanceRecord>& records, float interval = 3000,
                   float purchaseMileage = 1000) {
-  WriteColourSettings();
-  WriteNames({"Ford Escort"});
-  WriteLog(1, records);
-  WriteSheet(1, interval, purchaseMileage);
+  testing::WriteVehicle("Ford Escort", records, interval, purchaseMileage);
 }
 
 MaintenanceRecord At(float mileage, float cost, std::string date = "01/05/91") {

@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace odovant {
@@ -200,11 +201,21 @@ TEST(ScreenColours, CellsTakeCurrentColoursAndBlink) {
   s.Put('B');
   EXPECT_EQ(s.At(1, 1).fg, 20);
   EXPECT_TRUE(s.At(1, 1).Blinking());
-  EXPECT_EQ(s.At(1, 1).Colour(), 4);
+  EXPECT_EQ(s.At(1, 1).Color(), 4);
   EXPECT_EQ(s.At(1, 2).fg, 7);
   s.SetColor(7, 1, 1);
   EXPECT_EQ(s.Border(), 1);
   EXPECT_EQ(s.Background(), 1);
+}
+
+// A cell outside the screen is a fault of the caller: the test build stops
+// on it (a release build gives the nearest cell).
+TEST(ScreenCells, ACellOutsideTheScreenIsAFault) {
+  const Screen s;
+  for (const auto& [row, col] :
+       {std::pair{0, 1}, {kScreenRows + 1, 1}, {1, 0}, {1, kScreenCols + 1}}) {
+    EXPECT_DEATH(static_cast<void>(s.At(row, col)), "Assertion") << row << "," << col;
+  }
 }
 
 TEST(ScreenCursor, LocateRowKeepsTheColumn) {

@@ -81,11 +81,11 @@ class TinyTerminal {
   // What a model's cell must look like here: code 0 and a steady dark
   // full block are blanks (the block's on its colour).
   Shown Expected(const Cell& cell) const {
-    Shown want{"", cell.Colour(), cell.bg, cell.Blinking()};
+    Shown want{"", cell.Color(), cell.bg, cell.Blinking()};
     std::uint8_t glyph = cell.glyph == 0 ? ' ' : cell.glyph;
-    if (glyph == 219 && !cell.Blinking() && cell.Colour() < 8) {
+    if (glyph == 219 && !cell.Blinking() && cell.Color() < 8) {
       glyph = ' ';
-      want.bg = cell.Colour();
+      want.bg = cell.Color();
     }
     if (charset_ == Charset::kUtf8) {
       want.glyph = std::string(GlyphUtf8(glyph));
@@ -554,12 +554,12 @@ TEST(TerminalRenderer, CursorMovesAreTheShortForms) {
 
 TEST(TerminalRenderer, ColoursMapToTheRightAnsiHues) {
   // CGA order puts blue at 1 and red at 4, ANSI the other way round.
-  struct ColourCase {
+  struct ColorCase {
     int cga;
     int fgCode;
     int bgCode;  // -1: not a background colour
   };
-  const ColourCase cases[] = {
+  const ColorCase cases[] = {
       {0, 30, 40},  {1, 34, 44},  {2, 32, 42},  {3, 36, 46},  {4, 31, 41},  {5, 35, 45},
       {6, 33, 43},  {7, 37, 47},  {8, 90, -1},  {9, 94, -1},  {10, 92, -1}, {11, 96, -1},
       {12, 91, -1}, {13, 95, -1}, {14, 93, -1}, {15, 97, -1},
@@ -637,8 +637,10 @@ std::size_t LeastFullDraw(const Screen& screen) {
       const Cell& cell = screen.At(row, col);
       bytes += GlyphUtf8(cell.glyph).size();
       const bool first = row == 1 && col == 1;
-      const Cell& before = col > 1 ? screen.At(row, col - 1) : screen.At(row - 1, kScreenCols);
-      if (first || before.fg != cell.fg || before.bg != cell.bg) bytes += 5;  // ESC [ nn m
+      const Cell* before = first     ? nullptr
+                           : col > 1 ? &screen.At(row, col - 1)
+                                     : &screen.At(row - 1, kScreenCols);
+      if (first || before->fg != cell.fg || before->bg != cell.bg) bytes += 5;  // ESC [ nn m
     }
   }
   return bytes;

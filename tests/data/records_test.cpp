@@ -6,14 +6,14 @@ namespace odovant {
 namespace {
 
 TEST(ColorSetRecord, StoredBytes) {
-  EXPECT_EQ(ColorSet::Colour().Encode(),
+  EXPECT_EQ(ColorSet::Color().Encode(),
             (RecordBytes{0x01, 0x00, 0x04, 0x00, 0x17, 0x00, 0x14, 0x00, 0x10, 0x00}));
   EXPECT_EQ(ColorSet::Monochrome().Encode(),
             (RecordBytes{0x00, 0x00, 0x07, 0x00, 0x07, 0x00, 0x00, 0x00, 0x00, 0x00}));
   EXPECT_EQ(ColorSet::Decode(RecordBytes(10, 0)), ColorSet{});
-  EXPECT_EQ(ColorSet::Decode(ColorSet::Colour().Encode()), ColorSet::Colour());
+  EXPECT_EQ(ColorSet::Decode(ColorSet::Color().Encode()), ColorSet::Color());
   EXPECT_TRUE(ColorSet::Monochrome().IsMonochrome());
-  EXPECT_FALSE(ColorSet::Colour().IsMonochrome());
+  EXPECT_FALSE(ColorSet::Color().IsMonochrome());
   EXPECT_FALSE(ColorSet{}.IsMonochrome());
 }
 

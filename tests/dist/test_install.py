@@ -81,6 +81,10 @@ class PlainBuild(unittest.TestCase):
                  for path in glob.glob(os.path.join(self.tree, "**", "odovant_*"), recursive=True)
                  if os.path.isfile(path) and os.access(path, os.X_OK)]
         self.assertEqual(built, [])
+        # Release keeps NDEBUG: the asserts the test build checks are not in
+        # the program (an assert keeps the text of its condition).
+        with open(os.path.join(self.tree, "odovant"), "rb") as program:
+            self.assertNotIn(b"row <= kScreenRows", program.read())
 
     def test_installs_a_small_stripped_program_that_runs(self):
         program = os.path.join(self.prefix, "bin", "odovant")

@@ -2,7 +2,16 @@
 """Checks that every include in src/ points down the layers, or into its
 own directory, and never up or sideways between screens.
 
-    check_layers.py SRC_DIR     checks the sources; lists every fault
+The build links each layer on its own (tests/layers/link_checks.cmake), which
+finds a call into a layer it may not use; this check finds what a link cannot
+see: an include, whose inline code or types need no symbol, such as one
+screen including another's header.
+
+    check_layers.py SRC_DIR [LINK_TABLE]
+                                checks the sources; lists every fault. With
+                                LINK_TABLE (the build's layer table, one
+                                "layer: uses..." line a layer), also that the
+                                build links the layers as this table allows
     check_layers.py --self-test checks that faults are found, on a small tree
 """
 
@@ -60,6 +69,28 @@ def faults(src):
     return found
 
 
+def table_faults(link_table):
+    """Where the build's table (what each layer's library is linked to)
+    differs from MAY_INCLUDE."""
+    linked = {}
+    with open(link_table, encoding="utf-8") as handle:
+        for line in handle:
+            if line.strip():
+                layer, _, uses = line.partition(":")
+                linked[layer.strip()] = set(uses.split())
+    found = []
+    for layer in sorted(set(linked) | set(MAY_INCLUDE)):
+        if layer not in linked:
+            found.append("%s: in %s but no library of the build" % (layer, os.path.basename(__file__)))
+        elif layer not in MAY_INCLUDE:
+            found.append("%s: a library of the build that %s does not know"
+                         % (layer, os.path.basename(__file__)))
+        elif linked[layer] != set(MAY_INCLUDE[layer]):
+            found.append("%s: the build links %s, the include table allows %s"
+                         % (layer, sorted(linked[layer]), sorted(MAY_INCLUDE[layer])))
+    return found
+
+
 def self_test():
     tree = {
         "base/format.h": "",
@@ -79,7 +110,21 @@ def self_test():
             with open(os.path.join(src, name), "w", encoding="utf-8") as handle:
                 handle.write(text)
         found = faults(src)
+        # The build's table: ui linked to commands, no library for names, an
+        # extra one.
+        table = os.path.join(src, "layer_table.txt")
+        with open(table, "w", encoding="utf-8") as handle:
+            for layer, uses in MAY_INCLUDE.items():
+                if layer == "ui":
+                    uses = uses + ["commands"]
+                if layer != "names":
+                    handle.write("%s: %s\n" % (layer, " ".join(uses)))
+            handle.write("extra: base\n")
+        found += table_faults(table)
     expected = [
+        "extra: a library of the build that check_layers.py does not know",
+        "names: in check_layers.py but no library of the build",
+        "ui: the build links ['base', 'commands', 'console', 'data']",
         'commands/export.cpp:2: commands/ may not include "ui/session.h"',
         'commands/list.cpp:1: commands/ may not include "console/console.h"',
         'data/bad.cpp:1: data/ may not include "console/screen.h"',
@@ -99,10 +144,12 @@ def self_test():
 def main():
     if sys.argv[1:] == ["--self-test"]:
         return self_test()
-    if len(sys.argv) != 2:
+    if len(sys.argv) not in (2, 3):
         print(__doc__)
         return 2
     found = faults(sys.argv[1])
+    if len(sys.argv) == 3:
+        found += table_faults(sys.argv[2])
     for fault in found:
         print(fault)
     return 1 if found else 0

@@ -36,7 +36,7 @@ const std::string kAnother = "Do you wish to change another item in this record 
 
 TEST(Correction, KnownNumberChangesOnlyTheChosenItem) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   WriteNames({"", "Blue Sedan"});
   WriteNumberedLog(2, 4);
   const auto before = ReadFileBytes(LogFileName(2));
@@ -203,7 +203,7 @@ TEST(Correction, EveryItemEditedAtItsPlaceAndStoredLeftJustified) {
 
 TEST(Correction, RefusedNumbersRingAndAskAgainAndAPastTheEndRecordGrowsTheLog) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   WriteNumberedLog(1, 4);
   const auto run = RunProgram(
       Script({"5", "1", "y", "0", "-2", "abc", "9", "y", "11", "0", "1", "100", "n", ""}));
@@ -242,7 +242,7 @@ TEST(Correction, QuestionAnswers) {
   // confirmation goes back to the first question; unlisted answers go to the
   // review, to editing and to the save.
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   WriteNumberedLog(1, 4);
   const auto run = RunProgram(Script(
       {"5", "1", "", "y", "2", "", "n", "Y", "3", "maybe", "4", "Dealer X", "", "sure", ""}));
@@ -266,7 +266,7 @@ TEST(Correction, QuestionAnswers) {
 
   for (const std::string answer : {"n", "N", "no", "what"}) {
     TempDir other;
-    WriteColourSettings();
+    WriteColorSettings();
     const auto review = RunProgram(Script({"5", "1", answer}));
     const Screen& last = review.Snapshots().back();
     EXPECT_TRUE(PromptAtCursor(last, 6, 3, "ENTER when ready...")) << answer;
@@ -275,7 +275,7 @@ TEST(Correction, QuestionAnswers) {
 
 TEST(Correction, ReviewOfTwelveRecordsThenTheNumber) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   WriteNames({"", "", "Family Car"});
   WriteNumberedLog(3, 12);
   WriteSheet(3, 3000, 0);
@@ -316,7 +316,7 @@ TEST(Correction, ReviewOfTwelveRecordsThenTheNumber) {
 
 TEST(Correction, EmptyLogOnTheReviewEndsInTheNoDataNotice) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   WriteNames({"Van"});
   const auto run = RunProgram(Script({"5", "1", "n", "", ""}));
   const auto& snaps = run.Snapshots();
@@ -328,7 +328,7 @@ TEST(Correction, EmptyLogOnTheReviewEndsInTheNoDataNotice) {
 
 TEST(Correction, EmptyLogWithAKnownNumberCreatesTheRecord) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   RunProgram(Script({"5", "1", "y", "1", "y", "3", "First service", "n", ""}));
   ASSERT_EQ(LogCount(1), 1);
   MaintenanceRecord expected;
@@ -338,7 +338,7 @@ TEST(Correction, EmptyLogWithAKnownNumberCreatesTheRecord) {
 
 TEST(Correction, FailingSaveShowsTheNoticeAndWhichRecordWasNotSaved) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   WriteNames({"Van"});
   WriteNumberedLog(1, 4);
   const auto before = ReadFileBytes(LogFileName(1));

@@ -25,7 +25,7 @@ std::string NameRecord(int slot) {
 TEST(Deletion, YesRemovesBothFilesAndMarksTheSlotFree) {
   for (const std::string answer : {"y", "Y", "yes"}) {
     TempDir dir;
-    WriteColourSettings();
+    WriteColorSettings();
     WriteNames({"Van", "Sedan", "Family Car"});
     WriteNumberedLog(3, 5);
     WriteSheet(3, 3000, 0);
@@ -62,7 +62,7 @@ TEST(Deletion, YesRemovesBothFilesAndMarksTheSlotFree) {
 TEST(Deletion, OtherAnswersChangeNothing) {
   for (const std::string answer : {"n", "N", "no", "", "YES", "No", "delete"}) {
     TempDir dir;
-    WriteColourSettings();
+    WriteColorSettings();
     WriteNames({"Van", "Sedan"});
     WriteNumberedLog(2, 3);
     WriteSheet(2, 3000, 0);
@@ -80,7 +80,7 @@ TEST(Deletion, OtherAnswersChangeNothing) {
 
 TEST(Deletion, ReplacementNameTakesTheNumberAsTyped) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   WriteNames({"Van", "Sedan", "Family Car"});
   // Vehicle 2 never had data: the chooser's two empty files go without a
   // message. The number typed as 02 stays 02 in the name.
@@ -93,7 +93,7 @@ TEST(Deletion, ReplacementNameTakesTheNumberAsTyped) {
 
 TEST(Deletion, AfterADeletionTheVehicleHasNoData) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   WriteNames({"", "", "", "Old Wagon"});
   WriteNumberedLog(4, 2);
   const auto run = RunProgram(Script({"4", "4", "y", "2", "4", ""}));
@@ -110,7 +110,7 @@ TEST(Deletion, AfterADeletionTheVehicleHasNoData) {
 TEST(Deletion, LogThatCannotBeRemovedShowsTheErrorAndKeepsTheSheet) {
   for (const bool monochrome : {false, true}) {
     TempDir dir;
-    monochrome ? WriteMonochromeSettings() : WriteColourSettings();
+    monochrome ? WriteMonochromeSettings() : WriteColorSettings();
     WriteNames({"Van", "Sedan", "Family Car"});
     WriteNumberedLog(3, 5);
     WriteSheet(3, 3000, 0);
@@ -173,7 +173,7 @@ TEST(Deletion, RemovesTheVehiclesRemindersAndOnlyThem) {
       "months 2 6\n";
   {
     TempDir dir;
-    WriteColourSettings();
+    WriteColorSettings();
     WriteNames({"Van", "Sedan", "Family Car"});
     WriteNumberedLog(3, 2);
     WriteText(kRemindersFileName, before);
@@ -187,7 +187,7 @@ TEST(Deletion, RemovesTheVehiclesRemindersAndOnlyThem) {
   }
   {
     TempDir dir;
-    WriteColourSettings();
+    WriteColorSettings();
     WriteNames({"Van", "Sedan", "Family Car"});
     WriteNumberedLog(3, 2);
     RunProgram(Script({"4", "3", "y"}));

@@ -31,7 +31,7 @@ const std::vector<std::string> kOilChange = Form(
 
 TEST(EntryForm, FirstEntryShowsNewFileThenTheSecondFormShowsEntryTwo) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   WriteNames({"", "Blue Sedan"});
   const auto run = RunProgram(
       Script(Concat({{"1", "2"}, kOilChange, {"y"}, Form({"46000", "2/1/91", "Tyres"}), {"n"}})));
@@ -61,7 +61,7 @@ TEST(EntryForm, FirstEntryShowsNewFileThenTheSecondFormShowsEntryTwo) {
 
 TEST(EntryForm, FormLayoutPromptsAndBells) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   WriteNames({"", "", "Red Truck"});
   const auto run = RunProgram(Script(Concat({{"1", "3"}, kOilChange, {"n"}})));
   ASSERT_GE(run.Snapshots().size(), kFirstPrompt + kFormInputs);
@@ -156,7 +156,7 @@ TEST(EntryForm, MonochromeHeaderAndSeparators) {
 
 TEST(EntryForm, SevenRecordLogGetsEntryAndRecordEight) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   WriteNumberedLog(4, 7);
   const auto before = ReadFileBytes(LogFileName(4));
   const auto run = RunProgram(Script(Concat({{"1", "4"}, kOilChange, {"N"}})));
@@ -172,7 +172,7 @@ TEST(EntryForm, SevenRecordLogGetsEntryAndRecordEight) {
 
 TEST(EntryForm, EntryNumbersBeyond32767) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   WriteFileBytes(LogFileName(1), std::vector<std::uint8_t>(33000u * 144, 0));
   const auto run = RunProgram(Script(Concat({{"1", "1"}, kOilChange, {"n"}})));
   EXPECT_EQ(TextAt(run.Snapshots()[kFirstPrompt], 1, 65, 13), "Entry  33001 ");
@@ -183,7 +183,7 @@ TEST(EntryForm, EntryNumbersBeyond32767) {
 
 TEST(EntryForm, StoredBytesOfATypedRecord) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   const std::string longText(60, 'x');
   const auto run = RunProgram(
       Script(Concat({{"1", "1"},
@@ -218,7 +218,7 @@ TEST(EntryForm, StoredBytesOfATypedRecord) {
 
 TEST(EntryForm, TypedDateAndNumbersRightJustifiedAndEmptyAnswers) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   RunProgram(Script(Concat({{"1", "5"},
                             Form({"45500", "1/5/91", "Oil change", "", "", "", "123"}),
                             {"y"},
@@ -249,7 +249,7 @@ TEST(EntryForm, AnotherEntryAnswers) {
        {Case{"Y", true}, Case{"y", true}, Case{"", true}, Case{"yes", false}, Case{"YES", false},
         Case{"N", false}, Case{"n", false}, Case{"no", false}, Case{"maybe", false}}) {
     TempDir dir;
-    WriteColourSettings();
+    WriteColorSettings();
     const auto run = RunProgram(Script(Concat({{"1", "1"}, kOilChange, {c.answer}})));
     ASSERT_EQ(run.Snapshots().size(), kFirstPrompt + kFormInputs + 1) << c.answer;
     const Screen& next = run.Snapshots().back();
@@ -267,7 +267,7 @@ TEST(EntryForm, DamagedLogIsNeverOverwritten) {
   // A 250-byte log counts 2 records (250 / 144 rounded); the next entry goes
   // after them. A record of zero bytes in the middle is a record too.
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   std::vector<std::uint8_t> damaged(250, 0x55);
   const RecordBytes first = NumberedRecord(1).Bytes();
   std::copy(first.begin(), first.end(), damaged.begin());
@@ -292,7 +292,7 @@ TEST(EntryForm, DamagedLogIsNeverOverwritten) {
 
 TEST(EntryForm, FailingWriteKeepsTheFileAndReturnsToTheMenu) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   WriteNumberedLog(1, 7);
   const auto before = ReadFileBytes(LogFileName(1));
   ProgramRun run;

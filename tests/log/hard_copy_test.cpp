@@ -59,7 +59,7 @@ PrintRun PrintHistoryOf(long long count, std::size_t pagePrompts) {
 
 TEST(HistoryHardCopy, OneRecordWholeLines) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   WriteNames({kLongName});
   WriteLog(1, {MakeRecord({.mileage = 45678,
                            .date = "03/15/91",
@@ -105,7 +105,7 @@ TEST(HistoryHardCopy, PagePromptAfterEveryThirteenthRecord) {
   };
   for (const Case& c : {Case{13, {55}}, Case{14, {55}}, Case{26, {55, 107}}}) {
     TempDir dir;
-    WriteColourSettings();
+    WriteColorSettings();
     WriteNames({"Van"});
     WriteNumberedLog(1, c.count);
     const PrintRun run = PrintHistoryOf(c.count, c.linesAtPrompt.size());
@@ -128,7 +128,7 @@ TEST(HistoryHardCopy, PagePromptAfterEveryThirteenthRecord) {
 
 TEST(HistoryHardCopy, PrinterFailureEndsInTheNoDataNotice) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   WriteNames({"Van"});
   WriteNumberedLog(1, 2);
   std::filesystem::create_directory(kPrinterFileName);  // the printer cannot be opened

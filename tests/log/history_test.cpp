@@ -28,7 +28,7 @@ std::vector<const Screen*> PromptScreens(const std::vector<Screen>& snapshots,
 
 TEST(HistoryViewer, OneRecordWholeScreen) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   WriteNames({"", "Blue Sedan"});
   WriteLog(2, {MakeRecord({.mileage = 45678,
                            .date = "03/15/91",
@@ -78,7 +78,7 @@ TEST(HistoryViewer, ColoursInColourAndMonochrome) {
     void (*write)();
     Cell header, recordLabel, figure, pause, dueNumber, dueText;
   };
-  for (const Scheme& scheme : {Scheme{WriteColourSettings,
+  for (const Scheme& scheme : {Scheme{WriteColorSettings,
                                       {' ', 4, 7},
                                       {'r', 0, 4},
                                       {'m', 7, 1},
@@ -130,7 +130,7 @@ TEST(HistoryViewer, PagingFiveRecordsAPagePauseBeforeTheEndTest) {
   };
   for (const Case& c : {Case{1, {}}, Case{5, {1}}, Case{6, {2}}, Case{12, {8, 3}}}) {
     TempDir dir;
-    WriteColourSettings();
+    WriteColorSettings();
     WriteNumberedLog(1, c.count);
     std::vector<std::string> script = {"2", "1"};
     script.insert(script.end(), c.lastOnPage.size(), "");
@@ -177,7 +177,7 @@ TEST(HistoryViewer, PagingFiveRecordsAPagePauseBeforeTheEndTest) {
 
 TEST(HistoryViewer, NewestListedFirstWithItsRecordNumber) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   WriteNumberedLog(1, 3);
   const auto run = RunProgram(Script({"2", "1", "n", "n"}));
   const Screen& at = run.Snapshots()[kViewerInputs];
@@ -204,7 +204,7 @@ TEST(HistoryViewer, ReminderCountsFromTheLastStoredRecord) {
            Case{-3000, {45500}, noData},
        }) {
     TempDir dir;
-    WriteColourSettings();
+    WriteColorSettings();
     std::vector<MaintenanceRecord> records;
     for (const float mileage : c.mileages) records.push_back(MakeRecord({.mileage = mileage}));
     WriteLog(1, records);
@@ -221,7 +221,7 @@ TEST(HistoryViewer, ReminderCountsFromTheLastStoredRecord) {
 
 TEST(HistoryViewer, SheetNeverSavedGivesTheNoDataLine) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   WriteNumberedLog(1, 2);
   const auto run = RunProgram(Script({"2", "1", "n", "n"}));
   const Screen* at = run.FindSnapshot("Print hard copy (y/N)? ");
@@ -234,7 +234,7 @@ TEST(HistoryViewer, SheetNeverSavedGivesTheNoDataLine) {
 TEST(HistoryViewer, EmptyLogShowsOnlyTheNoDataNotice) {
   for (const bool monochrome : {false, true}) {
     TempDir dir;
-    monochrome ? WriteMonochromeSettings() : WriteColourSettings();
+    monochrome ? WriteMonochromeSettings() : WriteColorSettings();
     WriteNames({"", "", "", "Old Wagon"});
     const auto run = RunProgram(Script({"2", "4", ""}));
     ASSERT_EQ(run.Snapshots().size(), kViewerInputs + 2);
@@ -264,7 +264,7 @@ TEST(HistoryViewer, QuestionAnswers) {
   for (const Case& c : {Case{"Y", true}, Case{"y", true}, Case{"yes", true}, Case{"YES", false},
                         Case{"", false}, Case{"n", false}, Case{"no thanks", false}}) {
     TempDir dir;
-    WriteColourSettings();
+    WriteColorSettings();
     WriteNumberedLog(1, 1);
     // The answer at the hard copy question; then no to the cost analysis.
     std::vector<std::string> script = {"2", "1", c.answer};
@@ -289,7 +289,7 @@ TEST(HistoryViewer, YesToCostAnalysisHandsOverThePurchaseMileageAndName) {
     WriteSheet(2, 3000, 12345);
     StepHarness h({"n", answer});
     Session& s = h.session;
-    s.colors = ColorSet::Colour();
+    s.colors = ColorSet::Color();
     s.menuChoice = 2;
     s.vehicleSlot = 2;
     s.namesFile.Open(kNamesFileName, VehicleName::kLength);
@@ -308,7 +308,7 @@ TEST(HistoryViewer, YesToCostAnalysisHandsOverThePurchaseMileageAndName) {
 
 TEST(HistoryViewer, TypicalVisitVehicleThreeTwelveRecords) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   WriteNames({"", "", "Family Car"});
   std::vector<MaintenanceRecord> records;
   for (int n = 1; n <= 12; ++n) {
@@ -337,7 +337,7 @@ TEST(HistoryViewer, TypicalVisitVehicleThreeTwelveRecords) {
 
 TEST(HistoryViewer, LogsLongerThanOneReadRunAndRecordNumbersBeyond32767) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   // 130 records: three runs of reading, all listed newest first.
   WriteNumberedLog(1, 130);
   std::vector<std::string> script = {"2", "1"};
@@ -376,7 +376,7 @@ TEST(HistoryViewer, LogsLongerThanOneReadRunAndRecordNumbersBeyond32767) {
 
 TEST(HistoryViewer, DamagedLogIsShownAsStored) {
   TempDir dir;
-  WriteColourSettings();
+  WriteColorSettings();
   // Garbage number bytes, zero bytes in the middle, a partial last record.
   std::vector<std::uint8_t> bytes(144, 0xFF);
   bytes.resize(2 * 144, 0);

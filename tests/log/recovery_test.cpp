@@ -14,7 +14,7 @@ TEST(LogRecovery, NewLogOnlyForTheEmptyLogsRecordZero) {
   TempDir dir;
   StepHarness h({"", ""});
   Session& s = h.session;
-  s.colors = ColorSet::Colour();
+  s.colors = ColorSet::Color();
   s.recovery = Recovery::kNewLog;
   s.logFile.Open(LogFileName(1), MaintenanceRecord::kLength);
 

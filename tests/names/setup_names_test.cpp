@@ -55,7 +55,7 @@ bool AnySnapshotShows(const ProgramRun& run, const std::string& text) {
 
 TEST(SetupNames, FirstUseStoresTheTypedNameAsRecordThree) {
   TempDir dir;
-  testing::WriteColourSettings();
+  testing::WriteColorSettings();
   const auto run = RunSetup({"3", "Ford", "n", ""});
   const auto& shots = run.Snapshots();
   ASSERT_EQ(shots.size(), 7u);
@@ -111,7 +111,7 @@ TEST(SetupNames, TheAnswerChoosesTheLabel) {
                         Case{" 1", 1}, Case{"0", 1}, Case{"22", 1}}) {
     SCOPED_TRACE("answer '" + c.answer + "'");
     TempDir dir;
-    testing::WriteColourSettings();
+    testing::WriteColorSettings();
     const auto run = RunSetup({c.answer, "Zed", "n", ""});
     ASSERT_EQ(run.Snapshots().size(), 7u);
     EXPECT_EQ(TextAt(run.Snapshots()[3], 14 + c.slot, 37, 3), std::to_string(c.slot) + ". ");
@@ -132,7 +132,7 @@ TEST(SetupNames, TheTypedLabelIsStoredCutOrPaddedTo33) {
                         Case{std::string(33, 'q'), std::string(33, 'q')}}) {
     SCOPED_TRACE("typed '" + c.typed + "'");
     TempDir dir;
-    testing::WriteColourSettings();
+    testing::WriteColorSettings();
     RunSetup({"1", c.typed, "n", ""});
     const auto bytes = ReadFileBytes(kNames);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.stored);
@@ -141,7 +141,7 @@ TEST(SetupNames, TheTypedLabelIsStoredCutOrPaddedTo33) {
 
 TEST(SetupNames, TheEmptyAnswerLeavesAtOnce) {
   TempDir dir;
-  testing::WriteColourSettings();
+  testing::WriteColorSettings();
   testing::WriteFileBytes(kNames, NamesFile({"Chevy"}));
   const auto run = RunSetup({""});
   const auto& shots = run.Snapshots();
@@ -162,7 +162,7 @@ TEST(SetupNames, OnlyYAsksForAnotherLabel) {
         Case{"no", false}, Case{"", false}, Case{"maybe", false}}) {
     SCOPED_TRACE("answer '" + c.answer + "'");
     TempDir dir;
-    testing::WriteColourSettings();
+    testing::WriteColorSettings();
     const auto run = RunSetup({"2", "Chevy", c.answer, "4", "Ford Taurus", "n", ""});
     const auto& shots = run.Snapshots();
     ASSERT_GE(shots.size(), 6u);
@@ -198,7 +198,7 @@ TEST(SetupNames, ColoursInEachColourSet) {
     int promptFg;   // "Change another label? (y/n) ", on black
   };
   const Scheme schemes[] = {
-      {"colour", {""}, testing::WriteColourSettings, 1, {' ', 7, 4}, 4},
+      {"colour", {""}, testing::WriteColorSettings, 1, {' ', 7, 4}, 4},
       {"monochrome", {""}, testing::WriteMonochromeSettings, 0, {' ', 7, 0}, 7},
       // A colour question answered with neither yes nor no leaves all zero.
       {"all zero", {"x", ""}, nullptr, 0, {' ', 7, 0}, 0},
@@ -240,7 +240,7 @@ TEST(SetupNames, ColoursInEachColourSet) {
 
 TEST(SetupNames, ARecordThatCannotBeWrittenIsReportedAndTheFileKept) {
   TempDir dir;
-  testing::WriteColourSettings();
+  testing::WriteColorSettings();
   testing::WriteFileBytes(kNames, NamesFile({"Chevy"}));
   ProgramRun run;
   {

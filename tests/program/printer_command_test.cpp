@@ -35,10 +35,7 @@ std::string FileText(const std::string& name) {
 }
 
 void WriteVehicle(long long records) {
-  WriteColourSettings();
-  WriteNames({"Van"});
-  WriteNumberedLog(1, records);
-  WriteSheet(1, 3000, 500);
+  testing::WriteVehicle("Van", NumberedRecords(records), 3000, 500);
 }
 
 // History hard copy of 14 records (a page pause inside), then the printed

@@ -14,6 +14,7 @@
 #include "console/printer.h"
 #include "data/records.h"
 #include "support/test_support.h"
+#include "support/vehicle_files.h"
 
 namespace odovant {
 namespace {
@@ -27,6 +28,7 @@ using testing::StepHarness;
 using testing::TempDir;
 using testing::TextAt;
 using testing::WriteFileBytes;
+using testing::WriteNamesAt;
 using V = VehicleSheet;
 
 constexpr const char* kTitle = "  Identification/Statistics for  ";
@@ -80,17 +82,6 @@ std::vector<std::string> Join(std::vector<std::vector<std::string>> parts) {
   std::vector<std::string> all;
   for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
   return all;
-}
-
-void WriteNames(const std::map<int, std::string>& names) {
-  RecordBytes bytes;
-  const int last = names.empty() ? 0 : names.rbegin()->first;
-  for (int n = 1; n <= last; ++n) {
-    const auto it = names.find(n);
-    const RecordBytes record = VehicleName::Encode(it == names.end() ? "" : it->second);
-    bytes.insert(bytes.end(), record.begin(), record.end());
-  }
-  WriteFileBytes(kNamesFileName, bytes);
 }
 
 VehicleSheet FilledSheet() {
@@ -190,7 +181,7 @@ int NoticeIndex(const ProgramRun& run, int from = 0) {
   return -1;
 }
 
-void ExpectColours(const Screen& screen, int row, int firstCol, int lastCol, int fg, int bg) {
+void ExpectColors(const Screen& screen, int row, int firstCol, int lastCol, int fg, int bg) {
   for (int col = firstCol; col <= lastCol; ++col) {
     const Cell& cell = screen.At(row, col);
     EXPECT_EQ(cell.fg, fg) << "row " << row << " col " << col;
@@ -200,18 +191,18 @@ void ExpectColours(const Screen& screen, int row, int firstCol, int lastCol, int
 
 TEST(SheetDisplay, FilledSheetShowsEveryLabelAndItemAtItsColumn) {
   TempDir dir;
-  testing::WriteColourSettings();
-  WriteNames({{1, "Red coupe"}, {3, "Blue wagon"}});
+  testing::WriteColorSettings();
+  WriteNamesAt({{1, "Red coupe"}, {3, "Blue wagon"}});
   // Stored under a capitalised name: the sheet's "Veh3stat.001" reaches it.
   WriteFileBytes("VEH3STAT.001", FilledSheet().Bytes());
   const ProgramRun run = RunProgram(ToSheet("3", {}));
   const Screen* sheet = SnapshotWithRow1(run, kTitle);
   ASSERT_NE(sheet, nullptr);
   EXPECT_EQ(sheet->RowText(1), std::string(kTitle) + Pad("Blue wagon", 33) + "  " + kDate + "  ");
-  ExpectColours(*sheet, 1, 1, 80, 4, 7);
+  ExpectColors(*sheet, 1, 1, 80, 4, 7);
   ExpectSheetScreen(*sheet, FilledBodyRows());
-  for (int row = 2; row <= 21; ++row) ExpectColours(*sheet, row, 1, 80, 7, 1);
-  ExpectColours(*sheet, 23, 14, 63, 0, 4);
+  for (int row = 2; row <= 21; ++row) ExpectColors(*sheet, row, 1, 80, 7, 1);
+  ExpectColors(*sheet, 23, 14, 63, 0, 4);
   EXPECT_EQ(sheet->CursorRow(), 23);
   EXPECT_EQ(sheet->CursorCol(), 64);
   // No second spelling of the file was created.
@@ -232,7 +223,7 @@ TEST(SheetDisplay, BlankSheetShowsLabelsZeroFiguresAndCreatesAnEmptyFile) {
   ASSERT_NE(sheet, nullptr);
   // A name never set is 33 zero bytes, shown blank at full width.
   EXPECT_EQ(sheet->RowText(1), std::string(kTitle) + Zeros(33) + "  " + kDate + "  ");
-  ExpectColours(*sheet, 1, 1, 80, 0, 7);
+  ExpectColors(*sheet, 1, 1, 80, 0, 7);
   ExpectSheetScreen(*sheet,
                     {
                         {3, Row({{1, "Make:" + Zeros(12)},
@@ -258,7 +249,7 @@ TEST(SheetDisplay, BlankSheetShowsLabelsZeroFiguresAndCreatesAnEmptyFile) {
                         {20, Row({{1, "Sold on:" + Zeros(8)}, {20, "Sold for:  $      0.00"}})},
                         {21, Row({{1, "Sold to:" + Zeros(20)}, {35, "Address:" + Zeros(20)}})},
                     });
-  ExpectColours(*sheet, 23, 14, 63, 7, 0);
+  ExpectColors(*sheet, 23, 14, 63, 7, 0);
   ASSERT_TRUE(std::filesystem::exists("Veh1stat.001"));
   EXPECT_EQ(std::filesystem::file_size("Veh1stat.001"), 0u);
 }
@@ -278,9 +269,9 @@ TEST(SheetSave, AllEnterWritesTheBlankRecordAndShowsTheCorrectedHeaderOnce) {
     if (scheme.monochrome) {
       testing::WriteMonochromeSettings();
     } else {
-      testing::WriteColourSettings();
+      testing::WriteColorSettings();
     }
-    WriteNames({{2, "Pickup"}});
+    WriteNamesAt({{2, "Pickup"}});
     const ProgramRun run = RunProgram(ToSheet("2", Join({{"e"}, Enters(24), {"r", "6", "2"}})));
 
     EXPECT_EQ(ReadFileBytes("Veh2stat.001"), RecordBytes(304, 0));
@@ -292,9 +283,9 @@ TEST(SheetSave, AllEnterWritesTheBlankRecordAndShowsTheCorrectedHeaderOnce) {
     ASSERT_GE(shots.size(), static_cast<std::size_t>(first + 25));
     const Screen& item1 = shots[first];
     EXPECT_EQ(item1.RowText(23), Row({{11, kHelp}}));
-    ExpectColours(item1, 23, 11, 67, scheme.monochrome ? 7 : 0, scheme.monochrome ? 0 : 4);
+    ExpectColors(item1, 23, 11, 67, scheme.monochrome ? 7 : 0, scheme.monochrome ? 0 : 4);
     // Item 1's value stands in the field's colours, typed from column 6.
-    ExpectColours(item1, 3, 6, 17, 7, scheme.monochrome ? 0 : 4);
+    ExpectColors(item1, 3, 6, 17, 7, scheme.monochrome ? 0 : 4);
     EXPECT_EQ(item1.CursorRow(), 3);
     EXPECT_EQ(item1.CursorCol(), 6);
     // The sale price is shown from column 31; its "? " covers the "$".
@@ -316,18 +307,18 @@ TEST(SheetSave, AllEnterWritesTheBlankRecordAndShowsTheCorrectedHeaderOnce) {
     EXPECT_EQ(corrected, 1);
     const Screen& saved = shots[first + 24];
     EXPECT_EQ(saved.RowText(1), std::string(kCorrected) + Pad("Pickup", 33) + "  " + kDate + "  ");
-    ExpectColours(saved, 1, 1, 33, scheme.monochrome ? 7 : 4, 0);
-    ExpectColours(saved, 1, 34, 80, scheme.monochrome ? 0 : 4, 7);
+    ExpectColors(saved, 1, 1, 33, scheme.monochrome ? 7 : 4, 0);
+    ExpectColors(saved, 1, 34, 80, scheme.monochrome ? 0 : 4, 7);
     EXPECT_EQ(TextAt(saved, 23, 14, 50), kPrompt);
     // The next visit shows the usual header.
     EXPECT_EQ(shots.back().RowText(1).substr(0, 33), kTitle);
-    ExpectColours(shots.back(), 1, 1, 80, scheme.monochrome ? 0 : 4, 7);
+    ExpectColors(shots.back(), 1, 1, 80, scheme.monochrome ? 0 : 4, 7);
   }
 }
 
 TEST(SheetSave, AnswersAreCutJustifiedSkippedAndStoredInPlace) {
   TempDir dir;
-  testing::WriteColourSettings();
+  testing::WriteColorSettings();
   const VehicleSheet original = FilledSheet();
   WriteFileBytes("Veh1Stat.001", original.Bytes());
   const std::string longOptions(60, 'o');
@@ -402,7 +393,7 @@ TEST(SheetSave, AnswersAreCutJustifiedSkippedAndStoredInPlace) {
 
 TEST(SheetSave, ItemsLeftAloneAreWrittenBackByteForByte) {
   TempDir dir;
-  testing::WriteColourSettings();
+  testing::WriteColorSettings();
   // Bytes no editor would write: zero bytes, control and high codes, odd
   // number encodings.
   RecordBytes odd(304);
@@ -425,7 +416,7 @@ TEST(SheetEditor, BarsOnlyForItemOneOnColourAndForEveryItemOnMonochrome) {
     SCOPED_TRACE(scheme.name);
     for (const Bar& bar : kBars) {
       StepHarness harness;
-      harness.session.colors = scheme.monochrome ? ColorSet::Monochrome() : ColorSet::Colour();
+      harness.session.colors = scheme.monochrome ? ColorSet::Monochrome() : ColorSet::Color();
       harness.con.SetColor(7, scheme.monochrome ? 0 : 4);
       const bool drawn = scheme.monochrome || bar.index == 0;
       EXPECT_EQ(DrawEditBar(harness.session, bar.index), drawn) << "item " << bar.index + 1;
@@ -458,13 +449,13 @@ TEST(SheetPrompt, AnswersLeadToPrintEditOrMenu) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines.back());
     StepHarness harness(c.lines);
-    harness.session.colors = ColorSet::Colour();
+    harness.session.colors = ColorSet::Color();
     EXPECT_EQ(RunSheetPrompt(harness.session), c.next);
     const auto& shots = harness.backend.Snapshots();
     ASSERT_EQ(shots.size(), c.lines.size()) << "asked once per answer";
     for (const Screen& shot : shots) {
       EXPECT_EQ(TextAt(shot, 23, 14, 50), kPrompt);
-      ExpectColours(shot, 23, 14, 63, 0, 4);
+      ExpectColors(shot, 23, 14, 63, 0, 4);
       EXPECT_EQ(shot.CursorRow(), 23);
       EXPECT_EQ(shot.CursorCol(), 64);
     }
@@ -474,8 +465,8 @@ TEST(SheetPrompt, AnswersLeadToPrintEditOrMenu) {
 
 TEST(SheetPrint, PrintedSheetMatchesLineByLineAndSkipsTheCorrectedHeader) {
   TempDir dir;
-  testing::WriteColourSettings();
-  WriteNames({{3, "Blue wagon"}});
+  testing::WriteColorSettings();
+  WriteNamesAt({{3, "Blue wagon"}});
   WriteFileBytes("Veh3Stat.001", FilledSheet().Bytes());
   // Save first, so that the sheet before the printout is the corrected one.
   const ProgramRun run = RunProgram(ToSheet("3", Join({{"e"}, Enters(24), {"p", "anything"}})));
@@ -520,7 +511,7 @@ TEST(SheetPrint, PrintedSheetMatchesLineByLineAndSkipsTheCorrectedHeader) {
   ASSERT_GE(ready, 0);
   const Screen& readyShot = run.Snapshots()[ready];
   EXPECT_EQ(TextAt(readyShot, 23, 14, 51), kPrinterReady);
-  ExpectColours(readyShot, 23, 14, 64, 0, 4);
+  ExpectColors(readyShot, 23, 14, 64, 0, 4);
   EXPECT_EQ(readyShot.RowText(1).substr(0, 33), kCorrected);
   // Afterwards the sheet is drawn again under the usual header.
   const Screen& after = run.Snapshots().back();
@@ -530,7 +521,7 @@ TEST(SheetPrint, PrintedSheetMatchesLineByLineAndSkipsTheCorrectedHeader) {
 
 TEST(SheetPrint, BlankSheetPrintsLabelsAndZeroFigures) {
   TempDir dir;
-  testing::WriteColourSettings();
+  testing::WriteColorSettings();
   RunProgram(ToSheet("4", {"P", ""}));
   const std::vector<std::string> lines = ReadLines(kPrinterFileName);
   ASSERT_EQ(lines.size(), 23u);
@@ -564,7 +555,7 @@ TEST(SheetFailures, FailedSaveLeavesTheFileAsItWasAndShowsWhatIsStored) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    testing::WriteColourSettings();
+    testing::WriteColorSettings();
     WriteFileBytes("Veh1stat.001", c.stored);
     ProgramRun run;
     {
@@ -589,7 +580,7 @@ TEST(SheetFailures, FailedSaveLeavesTheFileAsItWasAndShowsWhatIsStored) {
 
 TEST(SheetFailures, FailingPrinterIsReportedAndTheSheetComesBack) {
   TempDir dir;
-  testing::WriteColourSettings();
+  testing::WriteColorSettings();
   WriteFileBytes("Veh2stat.001", FilledSheet().Bytes());
   // A directory in the printer file's place: the printer cannot be opened.
   std::filesystem::create_directory(kPrinterFileName);
@@ -610,7 +601,7 @@ TEST(SheetFailures, FailingPrinterIsReportedAndTheSheetComesBack) {
 
 TEST(SheetFailures, SheetFileThatCannotBeOpenedLeadsBackToTheMenu) {
   TempDir dir;
-  testing::WriteColourSettings();
+  testing::WriteColorSettings();
   std::filesystem::create_directory("Veh1stat.001");
   const ProgramRun run = RunProgram(ToSheet("1", {""}));
   const int notice = NoticeIndex(run);

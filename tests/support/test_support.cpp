@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/cp437.h"
 #include "data/records.h"
 #include "program/flow.h"
 
@@ -53,6 +54,42 @@ std::vector<std::string> ReadLines(const std::string& name) {
 
 std::string RowText(const Screen& screen, int row) {
   return screen.RowText(row);
+}
+
+std::string Picture(const Screen& screen, Region region) {
+  std::string text;
+  for (int row = region.top; row <= region.bottom; ++row) {
+    for (int col = region.left; col <= region.right; ++col) {
+      const std::uint8_t glyph = screen.At(row, col).glyph;
+      // Code 0 is a blank on the screen; here it stays apart from code 32.
+      text += glyph == 0 ? std::string_view("\u2400") : GlyphUtf8(glyph);
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+std::string ColorPicture(const Screen& screen, Region region, Plane plane) {
+  static constexpr char kLetters[] = "kbgcrmywKBGCRMYW";
+  std::string text;
+  for (int row = region.top; row <= region.bottom; ++row) {
+    for (int col = region.left; col <= region.right; ++col) {
+      const Cell& cell = screen.At(row, col);
+      switch (plane) {
+        case Plane::kForeground:
+          text += kLetters[cell.Color()];
+          break;
+        case Plane::kBackground:
+          text += kLetters[cell.bg & 15];
+          break;
+        case Plane::kBlink:
+          text += cell.Blinking() ? '*' : '.';
+          break;
+      }
+    }
+    text += '\n';
+  }
+  return text;
 }
 
 std::string TextAt(const Screen& screen, int row, int col, int length) {
@@ -101,8 +138,8 @@ FileSizeLimit::~FileSizeLimit() {
   std::signal(SIGXFSZ, previousHandler_);
 }
 
-void WriteColourSettings() {
-  WriteFileBytes(kSettingsFileName, ColorSet::Colour().Encode());
+void WriteColorSettings() {
+  WriteFileBytes(kSettingsFileName, ColorSet::Color().Encode());
 }
 void WriteMonochromeSettings() {
   WriteFileBytes(kSettingsFileName, ColorSet::Monochrome().Encode());

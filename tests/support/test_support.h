@@ -33,6 +33,31 @@ std::vector<std::string> ReadLines(const std::string& name);
 std::string RowText(const Screen& screen, int row);
 std::string TextAt(const Screen& screen, int row, int col, int length);
 
+// A block of the screen: rows top to bottom, columns left to right, all
+// counted from 1 and inclusive.
+struct Region {
+  int top;
+  int left;
+  int bottom;
+  int right;
+};
+
+// The glyphs of a region in UTF-8 (code 0, a blank on the screen, as ␀),
+// each row ended by a line feed, so a test states the box it expects as the
+// rows it sees:
+//   EXPECT_EQ(Picture(screen, {4, 8, 5, 12}), "╔═══╗\n"
+//                                              "║ab ║\n");
+std::string Picture(const Screen& screen, Region region);
+
+// The colours of a region, one letter a cell, each row ended by a line
+// feed: the foregrounds, the backgrounds, or which cells blink. The
+// colours 0 to 7 are
+//   k black, b blue, g green, c cyan, r red, m magenta, y brown, w light grey,
+// and the same letters in capitals for 8 to 15 (K dark grey ... Y yellow,
+// W white). Blinking is * for a blinking cell, . for a steady one.
+enum class Plane { kForeground, kBackground, kBlink };
+std::string ColorPicture(const Screen& screen, Region region, Plane plane);
+
 // Runs the whole program on a script of typed lines, in the current
 // directory, with a fixed date; the printer writes "Odovant.PRN" there.
 struct ProgramRun {
@@ -66,7 +91,7 @@ class FileSizeLimit {
 };
 
 // Settings files for tests.
-void WriteColourSettings();
+void WriteColorSettings();
 void WriteMonochromeSettings();
 
 // A session on a scripted console, for running single steps.
