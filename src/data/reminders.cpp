@@ -129,7 +129,8 @@ Reminders Reminders::FromText(std::string_view text, const std::string& name) {
       continue;
     }
     const std::string_view kind = words[0];
-    const auto slot = words.size() > 1 ? WholeNumber(words[1]) : std::nullopt;
+    // 0 when the vehicle is missing or not a whole number.
+    const int slot = words.size() > 1 ? WholeNumber(words[1]).value_or(0) : 0;
     if (kind != "months" && kind != "odometer") {
       problem("'" + std::string(kind) +
               "' is not an entry (the entries are 'months VEHICLE N' and 'odometer VEHICLE "
@@ -138,7 +139,7 @@ Reminders Reminders::FromText(std::string_view text, const std::string& name) {
       problem("a months entry is 'months VEHICLE N'; the line is not used");
     } else if (kind == "odometer" && words.size() != 4) {
       problem("an odometer entry is 'odometer VEHICLE YYYY-MM-DD MILES'; the line is not used");
-    } else if (!slot || *slot < 1 || *slot > 5) {
+    } else if (slot < 1 || slot > 5) {
       problem("the vehicle '" + std::string(words[1]) +
               "' is not one of 1 to 5; the line is not used");
     } else if (kind == "months") {
@@ -148,7 +149,7 @@ Reminders Reminders::FromText(std::string_view text, const std::string& name) {
                 std::to_string(kMostMonths) + "; the line is not used");
       } else {
         line.kind = Kind::kMonths;
-        line.slot = *slot;
+        line.slot = slot;
         line.months = *months;
       }
     } else {
@@ -162,7 +163,7 @@ Reminders Reminders::FromText(std::string_view text, const std::string& name) {
                 "' is not a number of miles (digits, a point and decimals); the line is not used");
       } else {
         line.kind = Kind::kOdometer;
-        line.slot = *slot;
+        line.slot = slot;
         line.reading = {*date, *miles};
       }
     }
