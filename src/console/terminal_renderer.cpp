@@ -6,6 +6,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "base/cp437.h"
+
 namespace odovant {
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/cp437.h"
+#include "console/eight_bit.h"
 #include "console/cell.h"
 
 namespace odovant {
