@@ -46,7 +46,7 @@ void SetFlags(int fd, int flags) {
 
 }  // namespace
 
-TerminalBackend::TerminalBackend(Charset charset)
+TerminalBackend::TerminalBackend(Charset charset, bool cursorStyles)
     : charset_(charset), renderer_(charset), decoder_(charset) {
   if (state.inUse) throw std::logic_error("only one terminal backend at a time");
   inFd_ = STDIN_FILENO;
@@ -111,6 +111,10 @@ TerminalBackend::TerminalBackend(Charset charset)
           Change::kCursorShown, Change::kAttributes}) {
       state.changes[state.changeCount++] = change;
       Apply(change);
+    }
+    if (cursorStyles) {
+      state.changes[state.changeCount++] = Change::kCursorStyle;
+      Apply(Change::kCursorStyle);
     }
     if (charset_ != Charset::kUtf8) state.changes[state.changeCount++] = Change::kCharset;
   }
@@ -317,40 +321,17 @@ std::string TerminalBackend::Today() {
   return LocalDate();
 }
 
-void TerminalBackend::DrainInput() {
-  // Keys still on their way (a held key, the end of a paste) are read and
-  // dropped for a moment, so that they do not land in the shell.
-  constexpr int kQuietMilliseconds = 20;
-  constexpr int kLongestMilliseconds = 100;
-  const auto until = KeyDecoder::Clock::now() + std::chrono::milliseconds(kLongestMilliseconds);
-  while (KeyDecoder::Clock::now() < until) {
-    pollfd in{inFd_, POLLIN, 0};
-    if (poll(&in, 1, kQuietMilliseconds) <= 0) return;
-    if ((in.revents & POLLIN) == 0) return;
-    char bytes[256];
-    if (read(inFd_, bytes, sizeof bytes) <= 0) return;
-  }
-}
-
 void TerminalBackend::Finish(const Screen& screen) {
   if (finished_) return;
   Present(screen);
   finished_ = true;
-  if (!endOfInput_) DrainInput();
-  {
-    SignalBlock block;
-    state.finished = 1;
-    state.suspended = 0;
-    RestoreTerminal();
-  }
-  // The last screen stays on the ordinary screen, with the cursor where the
-  // program left it (row 18, column 1 after the farewell).
-  const bool newlineReturns =
-      (state.saved.c_oflag & OPOST) != 0 && (state.saved.c_oflag & ONLCR) != 0;
-  out_ =
-      RenderFinalScreen(cells_, cursorRow_, cursorCol_, newlineReturns ? "\n" : "\r\n", charset_);
-  WriteAll(outFd_, out_.data(), out_.size());
-  out_.clear();
+  // The restore drops keys typed ahead (TCSAFLUSH) once the screen has gone
+  // out: nothing typed during the program reaches the shell, and nothing
+  // waits for more keys to come.
+  SignalBlock block;
+  state.finished = 1;
+  state.suspended = 0;
+  RestoreTerminal();
 }
 
 }  // namespace odovant

@@ -844,24 +844,6 @@ std::string RenderFinalRows(const CellGrid& cells, int lastRow, std::string_view
   return out;
 }
 
-std::string RenderFinalScreen(const CellGrid& cells, int cursorRow, int cursorCol,
-                              std::string_view lineEnd, Charset charset) {
-  cursorRow = std::clamp(cursorRow, 1, kScreenRows);
-  cursorCol = std::clamp(cursorCol, 1, kScreenCols);
-  std::string out = RenderFinalRows(cells, kScreenRows, lineEnd, charset);
-  // No line end after the last row: on a terminal of 25 rows a line end there
-  // would scroll the top row away.
-  out.resize(out.size() - lineEnd.size());
-  out += '\r';
-  if (cursorRow < kScreenRows) {
-    out += "\x1b[";
-    AppendNumber(kScreenRows - cursorRow, out);
-    out += 'A';
-  }
-  if (cursorCol != 1) AppendCounted(cursorCol, 'G', out);
-  return out;
-}
-
 std::string RenderSizeNotice(int cols, int rows) {
   // Each sentence starts a line of its own.
   const std::string sentences[] = {

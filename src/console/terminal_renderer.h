@@ -160,14 +160,6 @@ class TerminalRenderer {
 std::string RenderFinalRows(const CellGrid& cells, int lastRow, std::string_view lineEnd = "\r\n",
                             Charset charset = Charset::kUtf8);
 
-// The final screen for the ordinary screen: all 25 rows, separated by
-// lineEnd, then the cursor moved back up to where the model's cursor stands
-// (cursorCol 81, a pending wrap, counts as 80). Whatever runs next on the
-// terminal goes on from the program's cursor, as it would on the screen the
-// program drew.
-std::string RenderFinalScreen(const CellGrid& cells, int cursorRow, int cursorCol,
-                              std::string_view lineEnd = "\r\n", Charset charset = Charset::kUtf8);
-
 // Clears a terminal of cols by rows that is too small for the screen and
 // asks for a larger window, giving the present size. The words are wrapped to
 // the window's width and lines beyond its height are left out.

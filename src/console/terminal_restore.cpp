@@ -27,6 +27,8 @@ const char* ApplyText(Change change) {
       return "\x1b[?7l";
     case Change::kWholeScreenScrolls:
       return "\x1b[r";
+    case Change::kCursorStyle:
+      return "\x1b[4 q";  // DECSCUSR 4: a steady underline
     case Change::kWindowGrown:
       return state.growText;
     default:
@@ -46,6 +48,8 @@ const char* UndoText(Change change) {
       return "\x1b[?25h";
     case Change::kAttributes:
       return "\x1b[0m";
+    case Change::kCursorStyle:
+      return "\x1b[0 q";  // DECSCUSR 0: the terminal's own cursor
     case Change::kCharset:
       return "\x1b(B";
     case Change::kWindowGrown:

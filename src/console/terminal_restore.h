@@ -25,12 +25,13 @@ enum class Change {
   kCursorShown,         // drawing may hide the cursor
   kAttributes,          // drawing sets colours and blink
   // Made later, when needed:
+  kCursorStyle,    // an underline cursor, where the terminal has cursor styles
   kCharset,        // an 8-bit set: drawing chooses the line-drawing set
   kWindowGrown,    // the window was asked to grow to the screen's size
   kScrollMargins,  // a taller window: margins around the picture
 };
 
-constexpr int kMostChanges = 10;
+constexpr int kMostChanges = 11;
 constexpr std::size_t kSizeTextLength = 24;
 
 // What the signal handlers need. Everything they touch is set up before
