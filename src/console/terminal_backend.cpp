@@ -19,6 +19,7 @@
 #include <system_error>
 
 #include "console/terminal_restore.h"
+#include "console/whole_screen_text.h"
 
 namespace odovant {
 

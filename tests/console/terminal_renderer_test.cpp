@@ -9,6 +9,7 @@
 
 #include "base/cp437.h"
 #include "console/screen.h"
+#include "console/whole_screen_text.h"
 
 namespace odovant {
 namespace {
