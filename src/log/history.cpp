@@ -1,5 +1,7 @@
 #include "log/history.h"
 
+#include <optional>
+
 #include "base/format.h"
 #include "data/next_service.h"
 #include "data/record_stream.h"
@@ -16,6 +18,42 @@ constexpr int kPrinterPage = 13;  // records between "Ready printer for next pag
 bool IsYes(const std::string& answer) {
   return answer == "Y" || answer == "y" || answer == "yes";
 }
+
+// The viewer's walk through the log, newest first. Its first page is read
+// alone, so that it shows after reading only the records it holds; the rest
+// come in long runs, so that going through every page of a long log takes
+// few reads.
+class ViewerRecords {
+ public:
+  ViewerRecords(const RecordFile& file, long long count)
+      : file_(file), count_(count), firstPage_(file, count, kNewestFirst, kScreenPage) {}
+  ViewerRecords(const ViewerRecords&) = delete;
+  ViewerRecords& operator=(const ViewerRecords&) = delete;
+
+  bool Next() {
+    if (taken_ < kScreenPage) {
+      if (!firstPage_.Next()) return false;
+      ++taken_;
+      current_ = &firstPage_;
+      return true;
+    }
+    if (!rest_)
+      rest_.emplace(file_, count_ - kScreenPage, kNewestFirst, RecordStream::kLongRunLength);
+    current_ = &*rest_;
+    return rest_->Next();
+  }
+  const MaintenanceRecord& Record() const { return current_->Record(); }
+  long long Number() const { return current_->Number(); }
+
+ private:
+  static constexpr RecordStream::Order kNewestFirst = RecordStream::Order::kNewestFirst;
+  const RecordFile& file_;
+  long long count_;
+  RecordStream firstPage_;
+  std::optional<RecordStream> rest_;
+  const RecordStream* current_ = nullptr;
+  long long taken_ = 0;
+};
 
 // The first two lines of a record, the same on the screen and on paper:
 // mileage and description, then date, dealer and location.
@@ -106,7 +144,7 @@ Step RunHistory(Session& s) {
   s.logFile.Read(s.recordCount);
 
   int page = 1;
-  RecordStream records(s.logFile, s.recordCount, RecordStream::Order::kNewestFirst, kScreenPage);
+  ViewerRecords records(s.logFile, s.recordCount);
   while (records.Next()) {
     ShowRecord(s, records.Record(), records.Number());
     ++page;
