@@ -12,6 +12,9 @@ namespace {
 
 constexpr std::uint8_t kDoubleLine = 205;
 constexpr std::uint8_t kUnderscore = 95;
+// The rule under each record, the same on the screen and on paper.
+constexpr std::string_view kRule = "__________________________________________________";
+static_assert(kRule.size() == 50 && kRule[0] == static_cast<char>(kUnderscore));
 constexpr int kScreenPage = 5;    // records between "ENTER for more..."
 constexpr int kPrinterPage = 13;  // records between "Ready printer for next page..."
 
@@ -60,10 +63,10 @@ class ViewerRecords {
 template <typename Output>
 void WriteMileageAndDateLines(Output& out, const MaintenanceRecord& record) {
   using R = MaintenanceRecord;
-  out.Write(FormatNumber("miles:####,###", record.Mileage()));
+  out.Write(FormatNumberInPlace("miles:####,###", record.Mileage()));
   out.Tab(26);
   out.WriteLine(record.View(R::kDescription));
-  out.Write(FormatText("date: \\      \\", record.View(R::kServiceDate)));
+  out.Write(FormatTextInPlace("date: \\      \\", record.View(R::kServiceDate)));
   out.Tab(26);
   out.Write(record.View(R::kDealerName));
   out.Tab(55);
@@ -78,22 +81,22 @@ void ShowRecord(Session& s, const MaintenanceRecord& record, long long number) {
   WriteMileageAndDateLines(con, record);
 
   con.SetColor(0, c.hiliteColor);
-  con.Write("record #" + PlainNumber(number));
+  con.Write("record #");
+  con.Write(PlainNumberInPlace(number));
   con.SetColor(7, c.backColor);
   con.Tab(26);
-  con.Write(FormatNumber("$#,###.##", record.Cost()));
+  con.Write(FormatNumberInPlace("$#,###.##", record.Cost()));
   con.Tab(38);
-  con.Write(FormatText("_#\\     \\", record.View(R::kDoc1Number)));
+  con.Write(FormatTextInPlace("_#\\     \\", record.View(R::kDoc1Number)));
   con.Tab(47);
   con.Write(record.View(R::kDoc1Type));
   con.Tab(59);
-  con.Write(FormatText("_#\\     \\", record.View(R::kDoc2Number)));
+  con.Write(FormatTextInPlace("_#\\     \\", record.View(R::kDoc2Number)));
   con.Tab(70);
   con.WriteLine(record.View(R::kDoc2Type));
 
   con.Tab(15);
-  Repeat(con, kUnderscore, 50);
-  con.EndLine();
+  con.WriteLine(kRule);
 }
 
 // The four printed lines of one record.
@@ -101,9 +104,10 @@ void PrintRecord(Printer& p, const MaintenanceRecord& record, long long number) 
   using R = MaintenanceRecord;
   WriteMileageAndDateLines(p, record);
 
-  p.Write("record #" + PlainNumber(number));
+  p.Write("record #");
+  p.Write(PlainNumberInPlace(number));
   p.Tab(26);
-  p.Write(FormatNumber("$####.##", record.Cost()));
+  p.Write(FormatNumberInPlace("$####.##", record.Cost()));
   p.Tab(38);
   p.Write("#");
   p.Write(record.View(R::kDoc1Number));
@@ -116,7 +120,6 @@ void PrintRecord(Printer& p, const MaintenanceRecord& record, long long number) 
   p.WriteLine(record.View(R::kDoc2Type));
 
   p.Tab(15);
-  static const std::string kRule(50, static_cast<char>(kUnderscore));
   p.WriteLine(kRule);
 }
 
