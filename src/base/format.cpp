@@ -109,17 +109,29 @@ const Pattern& ShapeOf(std::string_view pattern, FieldKind kind) {
   thread_local std::array<Entry, kKept> kept;
   thread_local std::size_t used = 0;
   thread_local std::size_t next = 0;
+  // Where each pattern was last found, by a hint of its text: a report's
+  // handful of patterns are each found at the first look.
+  thread_local std::array<std::uint8_t, 64> lastAt{};
+  const std::size_t hint =
+      pattern.empty() ? 0
+                      : (pattern.size() * 7 + static_cast<unsigned char>(pattern.back()) * 3 +
+                         static_cast<unsigned char>(pattern[pattern.size() / 2])) %
+                            lastAt.size();
   const Entry* found = nullptr;
-  for (std::size_t i = 0; i < used; ++i) {
+  if (const std::size_t at = lastAt[hint]; at < used && kept[at].text == pattern) {
+    found = &kept[at];
+  }
+  for (std::size_t i = 0; i < used && found == nullptr; ++i) {
     if (kept[i].text == pattern) {
       found = &kept[i];
-      break;
+      lastAt[hint] = static_cast<std::uint8_t>(i);
     }
   }
   if (found == nullptr) {
     Entry& entry = kept[next];
     entry.text.assign(pattern);
     entry.shape = ParsePattern(pattern);
+    lastAt[hint] = static_cast<std::uint8_t>(next);
     next = (next + 1) % kKept;
     if (used < kKept) ++used;
     found = &entry;
@@ -306,23 +318,6 @@ void FormattedText::Reserve(std::size_t size) {
   if (size <= kInPlace) return;
   large_ = true;
   text_.reserve(size);
-}
-
-void FormattedText::Append(std::string_view text) {
-  if (large_) {
-    text_ += text;
-    return;
-  }
-  text.copy(chars_.data() + size_, text.size());
-  size_ += text.size();
-}
-
-void FormattedText::Fill(char c, std::size_t count) {
-  if (large_) {
-    text_.append(count, c);
-    return;
-  }
-  for (std::size_t i = 0; i < count; ++i) chars_[size_++] = c;
 }
 
 FormattedText FormatNumberInPlace(std::string_view pattern, float value) {

@@ -40,8 +40,21 @@ class FormattedText {
 
   // How the results are put together: Reserve the whole size first.
   void Reserve(std::size_t size);
-  void Append(std::string_view text);
-  void Fill(char c, std::size_t count);
+  void Append(std::string_view text) {
+    if (large_) {
+      text_ += text;
+      return;
+    }
+    text.copy(chars_.data() + size_, text.size());
+    size_ += text.size();
+  }
+  void Fill(char c, std::size_t count) {
+    if (large_) {
+      text_.append(count, c);
+      return;
+    }
+    for (std::size_t i = 0; i < count; ++i) chars_[size_++] = c;
+  }
 
  private:
   static constexpr std::size_t kInPlace = 64;
