@@ -23,30 +23,54 @@ std::size_t Digits(int value) {
   return value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : 4;
 }
 
+// Where the renderer's sequences go: counted, to weigh one choice against
+// another, or appended to the output. Every sequence is written once, as a
+// template over the two, so that what is weighed is what is sent.
+struct CountingSink {
+  std::size_t size = 0;
+  void Add(char) { ++size; }
+  void Add(std::string_view text) { size += text.size(); }
+  void Repeat(char, std::size_t count) { size += count; }
+  void Number(int value) { size += Digits(value); }
+};
+
+struct AppendingSink {
+  std::string& out;
+  void Add(char c) { out += c; }
+  void Add(std::string_view text) { out += text; }
+  void Repeat(char c, std::size_t count) { out.append(count, c); }
+  void Number(int value) { AppendNumber(value, out); }
+};
+
 // CSI n final, the number left out where it is 1 (the default).
+template <typename Sink>
+void EmitCounted(int count, char final, Sink& sink) {
+  sink.Add("\x1b[");
+  if (count != 1) sink.Number(count);
+  sink.Add(final);
+}
+
 std::size_t CountedLength(int count) {
-  return 3 + (count == 1 ? 0 : Digits(count));
+  CountingSink sink;
+  EmitCounted(count, 'X', sink);
+  return sink.size;
 }
 
 void AppendCounted(int count, char final, std::string& out) {
-  out += "\x1b[";
-  if (count != 1) AppendNumber(count, out);
-  out += final;
+  AppendingSink sink{out};
+  EmitCounted(count, final, sink);
 }
 
 // CSI row;col H, leaving out what defaults to 1.
-std::size_t PositionLength(int row, int col) {
-  return 3 + (row == 1 && col == 1 ? 0 : Digits(row)) + (col == 1 ? 0 : 1 + Digits(col));
-}
-
-void AppendPosition(int row, int col, std::string& out) {
-  out += "\x1b[";
-  if (row != 1 || col != 1) AppendNumber(row, out);
+template <typename Sink>
+void EmitPosition(int row, int col, Sink& sink) {
+  sink.Add("\x1b[");
+  if (row != 1 || col != 1) sink.Number(row);
   if (col != 1) {
-    out += ';';
-    AppendNumber(col, out);
+    sink.Add(';');
+    sink.Number(col);
   }
-  out += 'H';
+  sink.Add('H');
 }
 
 // A digest of a row's cells as stored, eight bytes at a time. Rows that
@@ -172,132 +196,137 @@ int TerminalRenderer::CellsToDraw(int row) const {
   return count;
 }
 
-std::size_t TerminalRenderer::MoveLength(const Pen& pen, int row, int col) const {
-  if (pen.row == row && pen.col == col) return 0;
-  std::size_t best = PositionLength(row, col);
-  if (pen.row == 0) return best;
-  // The column once the row is right: relative and line moves keep it.
-  const auto across = [&](int from) -> std::size_t {
-    if (from == col) return 0;
-    std::size_t length = CountedLength(col);  // CSI col G
-    if (col == 1) length = 1;                 // CR
-    if (from == 0) return length;
-    const int distance = col - from;
-    if (distance > 0) return std::min(length, CountedLength(distance));
-    return std::min({length, CountedLength(-distance),
-                     -distance <= 4 ? static_cast<std::size_t>(-distance) : length});
+TerminalRenderer::Move TerminalRenderer::PlanMove(const Pen& pen, int row, int col) const {
+  Move move;
+  if (pen.row == 0) return move;  // only an absolute position is sure
+  const auto length = [&](const Move& candidate) {
+    CountingSink sink;
+    EmitMove(pen, row, col, candidate, sink);
+    return sink.size;
   };
-  std::size_t down = best;
-  if (pen.row == row) {
-    down = 0;
-  } else {
-    down = CountedLength(row);  // CSI row d
+  // The row first, then the column; a later choice only where it is
+  // shorter. Relative and line moves keep the column.
+  move.position = false;
+  const int rows = row - pen.row;
+  if (rows != 0) {
+    move.down = Move::Down::kRow;
     if (InPicture(pen.row) && InPicture(row)) {
-      const int distance = row - pen.row;
-      if (distance > 0) {
-        down = std::min({down, CountedLength(distance),
-                         distance <= 4 ? static_cast<std::size_t>(distance) : down});
-      } else {
-        down = std::min(down, CountedLength(-distance));
+      const Move::Down tries[] = {Move::Down::kLineFeeds, Move::Down::kDown, Move::Down::kUp};
+      for (const Move::Down down : tries) {
+        if ((down == Move::Down::kLineFeeds && (rows < 0 || rows > 4)) ||
+            (down == Move::Down::kDown && rows < 0) || (down == Move::Down::kUp && rows > 0)) {
+          continue;
+        }
+        Move candidate = move;
+        candidate.down = down;
+        Move rowOnly = move;
+        rowOnly.across = Move::Across::kNone;
+        candidate.across = Move::Across::kNone;
+        if (length(candidate) < length(rowOnly)) move.down = down;
       }
     }
   }
-  return std::min(best, down + across(pen.col));
+  const int cols = pen.col == 0 ? 0 : col - pen.col;
+  if (pen.col != col) {
+    move.across = col == 1 ? Move::Across::kReturn : Move::Across::kColumn;
+    const Move::Across tries[] = {Move::Across::kRight, Move::Across::kBackspaces,
+                                  Move::Across::kLeft};
+    for (const Move::Across across : tries) {
+      if ((across == Move::Across::kRight && cols <= 0) ||
+          (across == Move::Across::kBackspaces && (cols >= 0 || -cols > 4)) ||
+          (across == Move::Across::kLeft && cols >= 0)) {
+        continue;
+      }
+      Move candidate = move;
+      candidate.across = across;
+      if (length(candidate) < length(move)) move.across = across;
+    }
+  }
+  Move position;
+  if (length(position) <= length(move)) return position;
+  return move;
+}
+
+template <typename Sink>
+void TerminalRenderer::EmitMove(const Pen& pen, int row, int col, const Move& move,
+                                Sink& sink) const {
+  if (move.position) {
+    EmitPosition(row, col, sink);
+    return;
+  }
+  const int rows = row - pen.row;
+  const int cols = col - pen.col;
+  // A carriage return goes first, as in CR LF.
+  if (move.across == Move::Across::kReturn) sink.Add('\r');
+  switch (move.down) {
+    case Move::Down::kRow:
+      EmitCounted(row, 'd', sink);
+      break;
+    case Move::Down::kLineFeeds:
+      sink.Repeat('\n', static_cast<std::size_t>(rows));
+      break;
+    case Move::Down::kDown:
+      EmitCounted(rows, 'B', sink);
+      break;
+    case Move::Down::kUp:
+      EmitCounted(-rows, 'A', sink);
+      break;
+    case Move::Down::kNone:
+      break;
+  }
+  switch (move.across) {
+    case Move::Across::kColumn:
+      EmitCounted(col, 'G', sink);
+      break;
+    case Move::Across::kRight:
+      EmitCounted(cols, 'C', sink);
+      break;
+    case Move::Across::kBackspaces:
+      sink.Repeat('\b', static_cast<std::size_t>(-cols));
+      break;
+    case Move::Across::kLeft:
+      EmitCounted(-cols, 'D', sink);
+      break;
+    case Move::Across::kReturn:
+    case Move::Across::kNone:
+      break;
+  }
+}
+
+std::size_t TerminalRenderer::MoveLength(const Pen& pen, int row, int col) const {
+  if (pen.row == row && pen.col == col) return 0;
+  CountingSink sink;
+  EmitMove(pen, row, col, PlanMove(pen, row, col), sink);
+  return sink.size;
 }
 
 void TerminalRenderer::MoveTo(Pen& pen, int row, int col, std::string& out) const {
   if (pen.row == row && pen.col == col) return;
-  const std::size_t best = MoveLength(pen, row, col);
-  if (pen.row == 0 || best == PositionLength(row, col)) {
-    AppendPosition(row, col, out);
-    pen.row = row;
-    pen.col = col;
-    return;
-  }
-  // The same choices as MoveLength, in the same order.
-  int down = 0;  // 0 none, 1 CSI d, 2 LF, 3 CSI B, 4 CSI A
-  const int rows = row - pen.row;
-  if (rows != 0) {
-    std::size_t length = CountedLength(row);
-    down = 1;
-    if (InPicture(pen.row) && InPicture(row)) {
-      if (rows > 0 && rows <= 4 && static_cast<std::size_t>(rows) < length) {
-        length = static_cast<std::size_t>(rows);
-        down = 2;
-      }
-      if (rows > 0 && CountedLength(rows) < length) {
-        length = CountedLength(rows);
-        down = 3;
-      }
-      if (rows < 0 && CountedLength(-rows) < length) down = 4;
-    }
-  }
-  int across = 0;  // 0 none, 1 CSI G, 2 CR, 3 CSI C, 4 BS, 5 CSI D
-  const int cols = pen.col == 0 ? 0 : col - pen.col;
-  if (pen.col != col) {
-    std::size_t length = col == 1 ? 1 : CountedLength(col);
-    across = col == 1 ? 2 : 1;
-    if (cols > 0 && CountedLength(cols) < length) {
-      length = CountedLength(cols);
-      across = 3;
-    }
-    if (cols < 0) {
-      if (-cols <= 4 && static_cast<std::size_t>(-cols) < length) {
-        length = static_cast<std::size_t>(-cols);
-        across = 4;
-      }
-      if (CountedLength(-cols) < length) across = 5;
-    }
-  }
-  // A carriage return goes first, as in CR LF.
-  if (across == 2) out += '\r';
-  switch (down) {
-    case 1:
-      AppendCounted(row, 'd', out);
-      break;
-    case 2:
-      out.append(static_cast<std::size_t>(rows), '\n');
-      break;
-    case 3:
-      AppendCounted(rows, 'B', out);
-      break;
-    case 4:
-      AppendCounted(-rows, 'A', out);
-      break;
-    default:
-      break;
-  }
-  switch (across) {
-    case 1:
-      AppendCounted(col, 'G', out);
-      break;
-    case 3:
-      AppendCounted(cols, 'C', out);
-      break;
-    case 4:
-      out.append(static_cast<std::size_t>(-cols), '\b');
-      break;
-    case 5:
-      AppendCounted(-cols, 'D', out);
-      break;
-    default:
-      break;
-  }
+  AppendingSink sink{out};
+  EmitMove(pen, row, col, PlanMove(pen, row, col), sink);
   pen.row = row;
   pen.col = col;
 }
 
+template <typename Sink>
+void TerminalRenderer::EmitEraseToEnd(int col, Sink& sink) const {
+  // Erasing to the end of the line would take the surround on the right too.
+  if (colOffset_ + kScreenCols == cols_) {
+    sink.Add("\x1b[K");
+  } else {
+    EmitCounted(kScreenCols + 1 - col, 'X', sink);
+  }
+}
+
 std::size_t TerminalRenderer::EraseToEndLength(int col) const {
-  return colOffset_ + kScreenCols == cols_ ? 3 : CountedLength(kScreenCols + 1 - col);
+  CountingSink sink;
+  EmitEraseToEnd(col, sink);
+  return sink.size;
 }
 
 void TerminalRenderer::EraseToEnd(int col, std::string& out) const {
-  // Erasing to the end of the line would take the surround on the right too.
-  if (colOffset_ + kScreenCols == cols_) {
-    out += "\x1b[K";
-  } else {
-    AppendCounted(kScreenCols + 1 - col, 'X', out);
-  }
+  AppendingSink sink{out};
+  EmitEraseToEnd(col, sink);
 }
 
 void TerminalRenderer::SetAttributes(Pen& pen, const Cell& face, std::string& out) const {

@@ -110,11 +110,27 @@ class TerminalRenderer {
                    std::string& out, const Cell* counted = nullptr,
                    int* countedBytes = nullptr) const;
 
-  // The shortest move of the cursor to row, col (window coordinates).
+  // A cursor move as sent: an absolute position, or how the row changes
+  // and then the column.
+  struct Move {
+    enum class Down { kNone, kRow, kLineFeeds, kDown, kUp };  // CSI d, LF, CSI B, CSI A
+    enum class Across { kNone, kColumn, kReturn, kRight, kBackspaces, kLeft };  // CSI G, CR, ...
+    bool position = true;                                                       // CSI row;col H
+    Down down = Down::kNone;
+    Across across = Across::kNone;
+  };
+  // The shortest move of the cursor to row, col (window coordinates); its
+  // length and its bytes both come from EmitMove, over a counting or an
+  // appending sink, so they cannot disagree.
+  Move PlanMove(const Pen& pen, int row, int col) const;
+  template <typename Sink>
+  void EmitMove(const Pen& pen, int row, int col, const Move& move, Sink& sink) const;
   void MoveTo(Pen& pen, int row, int col, std::string& out) const;
   std::size_t MoveLength(const Pen& pen, int row, int col) const;
   void SetAttributes(Pen& pen, const Cell& face, std::string& out) const;
   // Erases the picture's row from col (at the cursor) to its last column.
+  template <typename Sink>
+  void EmitEraseToEnd(int col, Sink& sink) const;
   std::size_t EraseToEndLength(int col) const;
   void EraseToEnd(int col, std::string& out) const;
   // Writes a glyph at the cursor and moves the pen past it.
