@@ -356,142 +356,159 @@ void TerminalRenderer::Put(Pen& pen, std::uint8_t glyph, std::string& out) const
   pen.col = pen.col == cols_ ? 0 : pen.col + 1;
 }
 
-void TerminalRenderer::DrawRowPass(int row, const Row& want, int eraseFrom, const Cell& erase,
-                                   Pen& pen, std::string& out, const Cell* counted,
-                                   int* countedBytes) const {
-  const auto r = static_cast<std::size_t>(row);
-  const int line = rowOffset_ + row;
-  const auto at = [&](int col) { return colOffset_ + col; };
-  // What the terminal shows in this row as the pass goes on.
-  Row view{};
-  std::array<bool, kScreenCols + 2> viewKnown{};
-  if (rowKnown_[r]) {
-    std::copy_n(shown_.data() + Index(row, 1), kScreenCols, view.begin() + 1);
-    std::fill(viewKnown.begin() + 1, viewKnown.begin() + kScreenCols + 1, true);
+// What the terminal shows in one row as a pass over it goes on, beside what
+// the row is to show: which cells are right already, and where the next one
+// to draw is.
+class TerminalRenderer::RowView {
+ public:
+  RowView(const Row& want, const Cell* shown) : want_(want) {
+    if (shown == nullptr) return;
+    std::copy_n(shown, kScreenCols, view_.begin() + 1);
+    std::fill(known_.begin() + 1, known_.begin() + kScreenCols + 1, true);
   }
-  const auto correct = [&](int col) {
-    return viewKnown[static_cast<std::size_t>(col)] &&
-           view[static_cast<std::size_t>(col)] == want[static_cast<std::size_t>(col)];
-  };
-  const auto nextToDraw = [&](int col) {
-    while (col <= kScreenCols && correct(col)) ++col;
+
+  const Cell& Want(int col) const { return want_[static_cast<std::size_t>(col)]; }
+  const Cell& Shows(int col) const { return view_[static_cast<std::size_t>(col)]; }
+  bool Correct(int col) const {
+    return known_[static_cast<std::size_t>(col)] && Shows(col) == Want(col);
+  }
+  int NextToDraw(int col) const {
+    while (col <= kScreenCols && Correct(col)) ++col;
     return col;
-  };
+  }
+  // The terminal shows face from column from to column to.
+  void Set(int from, int to, const Cell& face) {
+    for (int col = from; col <= to; ++col) {
+      view_[static_cast<std::size_t>(col)] = face;
+      known_[static_cast<std::size_t>(col)] = true;
+    }
+  }
   // For the faces of the row's blank runs: the last cell that shows right
   // in another face as the pass starts (0 for none). The cells right of a
   // run are not touched before the run is drawn, so this stays true for
   // them.
-  std::array<std::pair<Cell, int>, 4> lastKept{};
-  std::size_t keptFaces = 0;
-  const auto LastKeptCell = [&](const Cell& face) {
-    for (std::size_t i = 0; i < keptFaces; ++i) {
-      if (lastKept[i].first == face) return lastKept[i].second;
+  int LastKeptCell(const Cell& face) {
+    for (std::size_t i = 0; i < keptFaces_; ++i) {
+      if (lastKept_[i].first == face) return lastKept_[i].second;
     }
     int last = 0;
     for (int c = kScreenCols; c >= 1 && last == 0; --c) {
-      if (correct(c) && !(want[static_cast<std::size_t>(c)] == face)) last = c;
+      if (Correct(c) && !(Want(c) == face)) last = c;
     }
-    if (keptFaces < lastKept.size()) lastKept[keptFaces++] = {face, last};
+    if (keptFaces_ < lastKept_.size()) lastKept_[keptFaces_++] = {face, last};
     return last;
-  };
-  const auto erased = [&](int from, int to, const Cell& face) {
-    for (int col = from; col <= to; ++col) {
-      view[static_cast<std::size_t>(col)] = face;
-      viewKnown[static_cast<std::size_t>(col)] = true;
-    }
-  };
+  }
 
+ private:
+  const Row& want_;
+  Row view_{};
+  std::array<bool, kScreenCols + 2> known_{};
+  std::array<std::pair<Cell, int>, 4> lastKept_{};
+  std::size_t keptFaces_ = 0;
+};
+
+void TerminalRenderer::RewriteToReach(int line, int col, const RowView& view, Pen& pen,
+                                      std::string& out) const {
+  // Going right over a few cells that already show in the attributes in
+  // force: writing them again can be shorter than a move.
+  if (pen.row != line || pen.col == 0 || pen.col >= colOffset_ + col || pen.col < colOffset_ + 1 ||
+      !pen.attributes) {
+    return;
+  }
+  const std::size_t limit = MoveLength(pen, line, colOffset_ + col);
+  std::size_t length = 0;
+  bool fits = true;
+  for (int c = pen.col - colOffset_; c < col && fits; ++c) {
+    const Cell& cell = view.Shows(c);
+    length += glyphs_[cell.glyph].size;
+    fits = length < limit && view.Correct(c) && TextAttributes::Of(cell) == *pen.attributes &&
+           FitsCharset(pen, cell.glyph);
+  }
+  if (!fits) return;
+  for (int c = pen.col - colOffset_; c < col; ++c) Put(pen, view.Shows(c).glyph, out);
+}
+
+bool TerminalRenderer::DrawBlankRun(int line, int& col, RowView& view, Pen& pen, std::string& out,
+                                    const Cell* counted, int* countedBytes) const {
+  const auto at = [&](int c) { return colOffset_ + c; };
+  const Cell& face = view.Want(col);
+  // A run of blanks in one face: written as blanks, erased by ECH, or
+  // erased to the end of the row when nothing to its right is lost.
+  int last = col;
+  while (last < kScreenCols && view.Want(last + 1) == face && !view.Correct(last + 1)) ++last;
+  const int run = last - col + 1;
+  const int next = view.NextToDraw(last + 1);
+  // Erasing to the end of the row must not take a cell that already
+  // shows right in another face.
+  const bool rowEraseFits = view.LastKeptCell(face) <= last;
+  int nextAfterRowErase = last + 1;
+  if (rowEraseFits) {
+    while (nextAfterRowErase <= kScreenCols && view.Want(nextAfterRowErase) == face) {
+      ++nextAfterRowErase;
+    }
+  }
+  Pen afterBlanks = pen;
+  afterBlanks.col = at(last) == cols_ ? 0 : at(last) + 1;
+  const std::size_t blanks = static_cast<std::size_t>(run) +
+                             (next <= kScreenCols ? MoveLength(afterBlanks, line, at(next)) : 0);
+  const std::size_t ech =
+      CountedLength(run) + (next <= kScreenCols ? MoveLength(pen, line, at(next)) : 0);
+  const std::size_t rowErase =
+      rowEraseFits ? EraseToEndLength(col) + (nextAfterRowErase <= kScreenCols
+                                                  ? MoveLength(pen, line, at(nextAfterRowErase))
+                                                  : 0)
+                   : static_cast<std::size_t>(-1);
+  const std::size_t mark = out.size();
+  if (blanks <= ech && blanks <= rowErase) {
+    for (int c = col; c <= last; ++c) Put(pen, ' ', out);
+    view.Set(col, last, face);
+    col = last + 1;
+    if (counted != nullptr && face == *counted) *countedBytes += static_cast<int>(run);
+    return true;
+  }
+  if (rowErase < ech) {
+    EraseToEnd(col, out);
+    view.Set(col, kScreenCols, face);
+  } else {
+    AppendCounted(run, 'X', out);
+    view.Set(col, last, face);
+  }
+  if (counted != nullptr && face == *counted) {
+    *countedBytes += static_cast<int>(out.size() - mark);
+  }
+  col = last + 1;
+  return false;  // the cursor stayed behind
+}
+
+void TerminalRenderer::DrawRowPass(int row, const Row& want, int eraseFrom, const Cell& erase,
+                                   Pen& pen, std::string& out, const Cell* counted,
+                                   int* countedBytes) const {
+  const int line = rowOffset_ + row;
+  RowView view(want,
+               rowKnown_[static_cast<std::size_t>(row)] ? shown_.data() + Index(row, 1) : nullptr);
   if (eraseFrom > 0) {
-    MoveTo(pen, line, at(eraseFrom), out);
+    MoveTo(pen, line, colOffset_ + eraseFrom, out);
     SetAttributes(pen, erase, out);
     EraseToEnd(eraseFrom, out);
-    erased(eraseFrom, kScreenCols, erase);
+    view.Set(eraseFrom, kScreenCols, erase);
   }
   int col = 1;
   for (;;) {
-    col = nextToDraw(col);
+    col = view.NextToDraw(col);
     if (col > kScreenCols) break;
-    // Going right over a few cells that already show in the attributes in
-    // force: writing them again can be shorter than a move.
-    if (pen.row == line && pen.col != 0 && pen.col < at(col) && pen.col >= at(1) &&
-        pen.attributes) {
-      const std::size_t limit = MoveLength(pen, line, at(col));
-      std::size_t length = 0;
-      bool fits = true;
-      for (int c = pen.col - colOffset_; c < col && fits; ++c) {
-        const Cell& cell = view[static_cast<std::size_t>(c)];
-        length += glyphs_[cell.glyph].size;
-        fits = length < limit && correct(c) && TextAttributes::Of(cell) == *pen.attributes &&
-               FitsCharset(pen, cell.glyph);
-      }
-      if (fits) {
-        for (int c = pen.col - colOffset_; c < col; ++c) {
-          Put(pen, view[static_cast<std::size_t>(c)].glyph, out);
-        }
-      }
-    }
-    MoveTo(pen, line, at(col), out);
-    while (col <= kScreenCols && !correct(col)) {
-      const Cell& face = want[static_cast<std::size_t>(col)];
+    RewriteToReach(line, col, view, pen, out);
+    MoveTo(pen, line, colOffset_ + col, out);
+    // Draws from col on while the cursor follows.
+    while (col <= kScreenCols && !view.Correct(col)) {
+      const Cell& face = view.Want(col);
       SetAttributes(pen, face, out);
       if (face.glyph != ' ') {
         Put(pen, face.glyph, out);
-        view[static_cast<std::size_t>(col)] = face;
-        viewKnown[static_cast<std::size_t>(col)] = true;
+        view.Set(col, col, face);
         ++col;
         continue;
       }
-      // A run of blanks in one face: written as blanks, erased by ECH, or
-      // erased to the end of the row when nothing to its right is lost.
-      int last = col;
-      while (last < kScreenCols && want[static_cast<std::size_t>(last + 1)] == face &&
-             !correct(last + 1)) {
-        ++last;
-      }
-      const int run = last - col + 1;
-      const int next = nextToDraw(last + 1);
-      // Erasing to the end of the row must not take a cell that already
-      // shows right in another face.
-      const bool rowEraseFits = LastKeptCell(face) <= last;
-      int nextAfterRowErase = last + 1;
-      if (rowEraseFits) {
-        while (nextAfterRowErase <= kScreenCols &&
-               want[static_cast<std::size_t>(nextAfterRowErase)] == face) {
-          ++nextAfterRowErase;
-        }
-      }
-      Pen afterBlanks = pen;
-      afterBlanks.col = at(last) == cols_ ? 0 : at(last) + 1;
-      const std::size_t blanks =
-          static_cast<std::size_t>(run) +
-          (next <= kScreenCols ? MoveLength(afterBlanks, line, at(next)) : 0);
-      const std::size_t ech =
-          CountedLength(run) + (next <= kScreenCols ? MoveLength(pen, line, at(next)) : 0);
-      const std::size_t rowErase =
-          rowEraseFits ? EraseToEndLength(col) + (nextAfterRowErase <= kScreenCols
-                                                      ? MoveLength(pen, line, at(nextAfterRowErase))
-                                                      : 0)
-                       : static_cast<std::size_t>(-1);
-      const std::size_t mark = out.size();
-      if (blanks <= ech && blanks <= rowErase) {
-        for (int c = col; c <= last; ++c) Put(pen, ' ', out);
-        erased(col, last, face);
-        col = last + 1;
-        if (counted != nullptr && face == *counted) *countedBytes += static_cast<int>(run);
-        continue;
-      }
-      if (rowErase < ech) {
-        EraseToEnd(col, out);
-        erased(col, kScreenCols, face);
-      } else {
-        AppendCounted(run, 'X', out);
-        erased(col, last, face);
-      }
-      if (counted != nullptr && face == *counted) {
-        *countedBytes += static_cast<int>(out.size() - mark);
-      }
-      col = last + 1;
-      break;  // the cursor stayed behind
+      if (!DrawBlankRun(line, col, view, pen, out, counted, countedBytes)) break;
     }
   }
 }

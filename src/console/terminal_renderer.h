@@ -106,6 +106,15 @@ class TerminalRenderer {
   // Draws the cells of a row that do not show their faces yet; with
   // eraseFrom, first erases the row from that column on in the face erase.
   // Adds to countedBytes what it spends on blanks of the face counted.
+  class RowView;
+  // The part of a pass that writes again the cells between the cursor and
+  // col where that is shorter than moving over them.
+  void RewriteToReach(int line, int col, const RowView& view, Pen& pen, std::string& out) const;
+  // Draws the blank run at col (in the face wanted there) by the shortest of
+  // blanks, ECH and erasing to the end of the row; moves col past it. False
+  // when the cursor stayed behind (an erasure).
+  bool DrawBlankRun(int line, int& col, RowView& view, Pen& pen, std::string& out,
+                    const Cell* counted, int* countedBytes) const;
   void DrawRowPass(int row, const Row& want, int eraseFrom, const Cell& erase, Pen& pen,
                    std::string& out, const Cell* counted = nullptr,
                    int* countedBytes = nullptr) const;
