@@ -586,7 +586,7 @@ void TerminalRenderer::DrawRow(int row, std::string& out) {
 }
 
 int TerminalRenderer::ScrollIfShorter(const std::array<int, kScreenRows + 1>& inPlace,
-                                      std::string& out) {
+                                      std::string& out, int leastGain) {
   // Rows are compared as a whole through a digest of their faces.
   std::array<std::uint64_t, kScreenRows + 1> wanted{};
   for (int row = 1; row <= kScreenRows; ++row) {
@@ -607,7 +607,7 @@ int TerminalRenderer::ScrollIfShorter(const std::array<int, kScreenRows + 1>& in
   // are drawn afterwards. A moved row that does not match is counted as
   // drawn whole.
   constexpr int kScrollCells = 12;  // about the bytes of the move and the deletion
-  int bestGain = 0;
+  int bestGain = leastGain;
   int bestTop = 0;
   int bestBy = 0;
   for (int by = 1; by < kScreenRows; ++by) {
@@ -694,13 +694,39 @@ void TerminalRenderer::DrawChanges(std::array<int, kScreenRows + 1> toDraw, std:
   const int changedRows = static_cast<int>(
       std::count_if(toDraw.begin() + 1, toDraw.end(), [](int n) { return n > 0; }));
   const bool anyKnown = std::find(rowKnown_.begin() + 1, rowKnown_.end(), true) != rowKnown_.end();
-  if (changedRows > 1 && anyKnown) {
-    if (const int moved = ScrollIfShorter(toDraw, out); moved > 0) {
-      // Only the rows from the moved ones down have changed.
-      for (int row = moved; row <= kScreenRows; ++row) {
-        const auto r = static_cast<std::size_t>(row);
-        toDraw[r] = CellsToDraw(row);
-      }
+  if (changedRows <= 1 || !anyKnown) {
+    DrawRows(toDraw, 0, out);
+    return;
+  }
+  // Moving rows is chosen by cells, which blanks drawn as erasures make a
+  // rough guess of bytes: the best move the guess turns down is also drawn,
+  // beside, and the shorter kept.
+  TerminalRenderer moved = *this;
+  std::string movedOut;
+  const int movedFrom = moved.ScrollIfShorter(toDraw, movedOut, kAnyGain);
+  std::string plainOut;
+  const int plainFrom = ScrollIfShorter(toDraw, plainOut);
+  if (movedFrom > 0 && movedOut != plainOut) {
+    DrawRows(toDraw, plainFrom, plainOut);
+    moved.DrawRows(toDraw, movedFrom, movedOut);
+    if (movedOut.size() < plainOut.size()) {
+      *this = std::move(moved);
+      out += movedOut;
+    } else {
+      out += plainOut;
+    }
+    return;
+  }
+  DrawRows(toDraw, plainFrom, plainOut);
+  out += plainOut;
+}
+
+void TerminalRenderer::DrawRows(std::array<int, kScreenRows + 1> toDraw, int movedFrom,
+                                std::string& out) {
+  // Only the rows from the moved ones down have changed.
+  if (movedFrom > 0) {
+    for (int row = movedFrom; row <= kScreenRows; ++row) {
+      toDraw[static_cast<std::size_t>(row)] = CellsToDraw(row);
     }
   }
   if (rows_ > kScreenRows || cols_ > kScreenCols) PaintSurround(out);

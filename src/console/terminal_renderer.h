@@ -100,7 +100,13 @@ class TerminalRenderer {
   // nothing, where the display may not be erased.
   bool DrawErased(int from, std::array<int, kScreenRows + 1> toDraw, std::string& out);
   bool MayErase(int from) const;
-  int ScrollIfShorter(const std::array<int, kScreenRows + 1>& inPlace, std::string& out);
+  // Moves rows that scrolled where that gains more than leastGain cells (by
+  // the count of cells to draw); the first row moved, or 0.
+  static constexpr int kAnyGain = -kScreenRows * kScreenCols * 4;
+  int ScrollIfShorter(const std::array<int, kScreenRows + 1>& inPlace, std::string& out,
+                      int leastGain = 0);
+  // Draws the rows still to draw, those from movedFrom on counted again.
+  void DrawRows(std::array<int, kScreenRows + 1> toDraw, int movedFrom, std::string& out);
   void PaintSurround(std::string& out);
   void DrawRow(int row, std::string& out);
   // Draws the cells of a row that do not show their faces yet; with
