@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 
 #include "base/cp437.h"
@@ -586,7 +587,8 @@ void TerminalRenderer::DrawRow(int row, std::string& out) {
 }
 
 int TerminalRenderer::ScrollIfShorter(const std::array<int, kScreenRows + 1>& inPlace,
-                                      std::string& out, int leastGain) {
+                                      std::string& out, int leastGain, int onlyBy,
+                                      std::array<int, kScreenRows>* gainsBy) {
   // Rows are compared as a whole through a digest of their faces.
   std::array<std::uint64_t, kScreenRows + 1> wanted{};
   for (int row = 1; row <= kScreenRows; ++row) {
@@ -610,7 +612,9 @@ int TerminalRenderer::ScrollIfShorter(const std::array<int, kScreenRows + 1>& in
   int bestGain = leastGain;
   int bestTop = 0;
   int bestBy = 0;
+  if (gainsBy != nullptr) gainsBy->fill(kAnyGain);
   for (int by = 1; by < kScreenRows; ++by) {
+    if (onlyBy > 0 && by != onlyBy) continue;
     int inPlaceCost = 0;
     for (int row = kScreenRows - by + 1; row <= kScreenRows; ++row) {
       inPlaceCost += inPlace[static_cast<std::size_t>(row)];
@@ -623,6 +627,10 @@ int TerminalRenderer::ScrollIfShorter(const std::array<int, kScreenRows + 1>& in
         anyMatch = true;
       } else {
         scrolledCost += kScreenCols;
+      }
+      if (anyMatch && gainsBy != nullptr) {
+        int& gain = (*gainsBy)[static_cast<std::size_t>(by)];
+        gain = std::max(gain, inPlaceCost - scrolledCost);
       }
       if (anyMatch && inPlaceCost - scrolledCost > bestGain) {
         bestGain = inPlaceCost - scrolledCost;
@@ -699,26 +707,43 @@ void TerminalRenderer::DrawChanges(std::array<int, kScreenRows + 1> toDraw, std:
     return;
   }
   // Moving rows is chosen by cells, which blanks drawn as erasures make a
-  // rough guess of bytes: the best move the guess turns down is also drawn,
-  // beside, and the shorter kept.
-  TerminalRenderer moved = *this;
-  std::string movedOut;
-  const int movedFrom = moved.ScrollIfShorter(toDraw, movedOut, kAnyGain);
+  // rough guess of bytes: the moves by the few distances the guess rates
+  // best are also drawn, beside, and the shortest drawing kept.
+  const TerminalRenderer saved = *this;
   std::string plainOut;
-  const int plainFrom = ScrollIfShorter(toDraw, plainOut);
-  if (movedFrom > 0 && movedOut != plainOut) {
-    DrawRows(toDraw, plainFrom, plainOut);
-    moved.DrawRows(toDraw, movedFrom, movedOut);
-    if (movedOut.size() < plainOut.size()) {
-      *this = std::move(moved);
-      out += movedOut;
-    } else {
-      out += plainOut;
-    }
-    return;
+  std::array<int, kScreenRows> gains{};
+  {
+    TerminalRenderer probe = saved;
+    std::string ignored;
+    probe.ScrollIfShorter(toDraw, ignored, kAnyGain, 0, &gains);
   }
+  const int plainFrom = ScrollIfShorter(toDraw, plainOut);
   DrawRows(toDraw, plainFrom, plainOut);
-  out += plainOut;
+  constexpr int kDistancesTried = 3;
+  std::optional<TerminalRenderer> best;
+  std::string bestOut;
+  for (int tried = 0; tried < kDistancesTried; ++tried) {
+    const auto most = std::max_element(gains.begin() + 1, gains.end());
+    if (*most == kAnyGain) break;
+    const int by = static_cast<int>(most - gains.begin());
+    *most = kAnyGain;
+    // From the state before the plain drawing.
+    TerminalRenderer moved = saved;
+    std::string movedOut;
+    const int movedFrom = moved.ScrollIfShorter(toDraw, movedOut, kAnyGain, by);
+    if (movedFrom == 0) continue;
+    moved.DrawRows(toDraw, movedFrom, movedOut);
+    if (movedOut.size() < (best ? bestOut.size() : plainOut.size())) {
+      best = std::move(moved);
+      bestOut = std::move(movedOut);
+    }
+  }
+  if (best) {
+    *this = std::move(*best);
+    out += bestOut;
+  } else {
+    out += plainOut;
+  }
 }
 
 void TerminalRenderer::DrawRows(std::array<int, kScreenRows + 1> toDraw, int movedFrom,

@@ -101,10 +101,13 @@ class TerminalRenderer {
   bool DrawErased(int from, std::array<int, kScreenRows + 1> toDraw, std::string& out);
   bool MayErase(int from) const;
   // Moves rows that scrolled where that gains more than leastGain cells (by
-  // the count of cells to draw); the first row moved, or 0.
+  // the count of cells to draw), by onlyBy rows when given; the first row
+  // moved, or 0. gainsBy, when given, gets the best gain of each distance
+  // (kAnyGain where no row would come into its place).
   static constexpr int kAnyGain = -kScreenRows * kScreenCols * 4;
   int ScrollIfShorter(const std::array<int, kScreenRows + 1>& inPlace, std::string& out,
-                      int leastGain = 0);
+                      int leastGain = 0, int onlyBy = 0,
+                      std::array<int, kScreenRows>* gainsBy = nullptr);
   // Draws the rows still to draw, those from movedFrom on counted again.
   void DrawRows(std::array<int, kScreenRows + 1> toDraw, int movedFrom, std::string& out);
   void PaintSurround(std::string& out);
