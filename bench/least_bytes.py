@@ -160,7 +160,33 @@ def relax(table, key, cost, back, text):
 
 
 def least_stream(before, after, cursor, attrs, target_cursor):
-    """The least stream (text) from before to after.
+    """The least stream (text) from before to after, with or without one
+    line deletion first (CSI n M at a row: the rows below it move up by n,
+    the n rows that come in at the bottom are the terminal's default cells,
+    and the cursor goes to column 1 of that row, as xterm and pyte do).
+
+    Deletions are tried where they bring a whole row of before onto a row
+    of after that shows the same (for each distance n, at the first row of
+    each run of such rows): a deletion that moves no row into its place
+    saves nothing the drawing does not. The least is then the least over
+    the drawings below and every stream the renderer sends (its deletion
+    comes first, at such a row, and it draws the rows in order)."""
+    best = least_drawing(before, after, cursor, attrs, target_cursor)
+    for by in range(1, ROWS):
+        matching = [r for r in range(1, ROWS - by + 1) if before[r + by - 1] == after[r - 1]]
+        tops = [r for r in matching if r - 1 not in matching]
+        for top in tops:
+            moved = (before[:top - 1] + before[top - 1 + by:]
+                     + [[(" ", None, None, False)] * COLS for _ in range(by)])
+            prefix = move(cursor, (top, 1)) + csi_count(by, "M")
+            text = prefix + least_drawing(moved, after, (top, 1), attrs, target_cursor)
+            if len(text.encode("utf-8")) < len(best.encode("utf-8")):
+                best = text
+    return best
+
+
+def least_drawing(before, after, cursor, attrs, target_cursor):
+    """The least stream (text) from before to after that draws the rows.
 
     before and after are ROWS lists of COLS cells (glyph, fg, bg, blink); the
     before cells in the terminal's default colours have None there. cursor

@@ -4,6 +4,8 @@ side by side in the same run (the two alternate, run by run).
 
   start-up   the process started in an 80x25 pseudo-terminal until its first
              screen is drawn, beside `less` showing a file's first screen
+  exit       the last key ("7", ENTER at the menu) until the process is
+             reaped, beside `less` quitting on "q" in the same way
   first page the vehicle number typed at the chooser until the first history
              page has arrived, with logs of 100 and 100,000 records
   no data    the vehicle number typed at the chooser until the "No data"
@@ -19,7 +21,8 @@ side by side in the same run (the two alternate, run by run).
 The terminal bytes are worked out by bench/least_bytes.py.
 
 Usage: run_whole_program.py [--program build/odovant] [--runs 15] [--json out.json]
-                            [--only startup|first_page|no_data|long_logs]
+                            [--only startup|exit|first_page|no_data|long_logs]
+                            [--records 100,100000,1000000]
 
 Needs Python 3 with pyte (Debian's python3-pyte) for the pseudo-terminal
 figures, and `less` for the start-up reference.
@@ -199,6 +202,79 @@ def measure_startup(program, runs):
         shutil.rmtree(directory, ignore_errors=True)
 
 
+# ---------------------------------------------------------------- exit
+
+def exit_seconds(argv, cwd, keys, marker, quit_key, quiet=0.25, timeout=5.0):
+    """Seconds from typing quit_key to the process being reaped, in an 80x25
+    pseudo-terminal: keys are typed first, one at a time, each once the
+    output has gone quiet, and quit_key once marker has been drawn and the
+    output is quiet again. The little the process writes as it ends fits the
+    terminal's buffer, so it is reaped without reading it."""
+    environment = dict(os.environ, TERM="xterm", LC_ALL="C.UTF-8")
+    size = struct.pack("HHHH", 25, 80, 0, 0)
+    pid, fd = pty.fork()
+    if pid == 0:
+        try:
+            fcntl.ioctl(0, termios.TIOCSWINSZ, size)
+            os.chdir(cwd)
+            os.execve(argv[0], argv, environment)
+        finally:
+            os._exit(127)
+    output = bytearray()
+
+    def read_until_quiet(until):
+        while time.monotonic() < until:
+            ready, _, _ = select.select([fd], [], [], quiet)
+            if not ready:
+                return
+            try:
+                data = os.read(fd, 65536)
+            except OSError:
+                return
+            if not data:
+                return
+            output.extend(data)
+
+    try:
+        for key in keys:
+            read_until_quiet(time.monotonic() + timeout)
+            os.write(fd, key)
+        read_until_quiet(time.monotonic() + timeout)
+        if marker not in output:
+            raise RuntimeError("%s did not reach %r" % (argv[0], marker))
+        start = time.monotonic()
+        os.write(fd, quit_key)
+        os.waitpid(pid, 0)
+        seconds = time.monotonic() - start
+        pid = 0
+    finally:
+        if pid:
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+        os.close(fd)
+    return seconds
+
+
+def measure_exit(program, runs):
+    """The program's end from its last key ("7" and ENTER at the menu, the
+    ENTER timed) beside less quitting ("q") on the same terminal, in turn."""
+    less = shutil.which("less")
+    if not less:
+        return {"skipped": "less is not installed"}
+    directory = make_vehicle_dir(1)
+    try:
+        page = os.path.join(directory, "page.txt")
+        with open(page, "w") as f:
+            f.write("Odovant exit reference\n" * 10)
+        return side_by_side(
+            runs,
+            lambda: exit_seconds([program], directory, [b"\r", b"7"], b"Choice number:", b"\r"),
+            lambda: exit_seconds([less, page], directory, [], b"Odovant exit reference", b"q"),
+            ("odovant_ms", "less_ms"))
+    finally:
+        shutil.rmtree(directory, ignore_errors=True)
+
+
 # ---------------------------------------------------------------- first page
 
 def chooser_answer_seconds(ptyharness, program, directory, vehicle, marker):
@@ -353,9 +429,9 @@ WITHOUT = {
 }
 
 
-def measure_long_logs(program, runs):
+def measure_long_logs(program, runs, counts=(100, 100000)):
     result = {}
-    for count in (100, 100000):
+    for count in counts:
         directory = make_vehicle_dir(count)
         try:
             log = os.path.join(directory, "Car1File.001")
@@ -399,6 +475,14 @@ def report(results):
         else:
             print("  odovant %.2f ms, less %.2f ms (medians of %d each); odovant / less %.2f"
                   % (s["odovant_ms"], s["less_ms"], s["runs"], s["ratio"]))
+    e = results.get("exit")
+    if e:
+        print("\nThe end, from the last key to the process reaped, beside less quitting")
+        if "skipped" in e:
+            print("  skipped: " + e["skipped"])
+        else:
+            print("  odovant %.2f ms, less %.2f ms (medians of %d each); odovant / less %.2f"
+                  % (e["odovant_ms"], e["less_ms"], e["runs"], e["ratio"]))
     for key, title, fields in (
             ("first_page", "First history page after the vehicle number, 100,000 records "
              "beside 100", ("records_100000_ms", "records_100_ms")),
@@ -426,7 +510,7 @@ def report(results):
                       % (name, visit["ms"], visit["x_cat"], without, visit["peak_rss_kib"]))
 
 
-PARTS = ["startup", "first_page", "no_data", "long_logs"]
+PARTS = ["startup", "exit", "first_page", "no_data", "long_logs"]
 
 
 def main():
@@ -435,6 +519,8 @@ def main():
     parser.add_argument("--runs", type=int, default=15)
     parser.add_argument("--json", help="also write the figures to this file")
     parser.add_argument("--only", choices=PARTS, action="append")
+    parser.add_argument("--records", default="100,100000",
+                        help="the long logs' record counts, as 100,100000,1000000")
     args = parser.parse_args()
     program = os.path.abspath(args.program)
     if not os.access(program, os.X_OK):
@@ -443,12 +529,15 @@ def main():
     results = {"machine": machine(), "program": program}
     if "startup" in wanted:
         results["startup"] = measure_startup(program, args.runs)
+    if "exit" in wanted:
+        results["exit"] = measure_exit(program, args.runs)
     if "first_page" in wanted:
         results["first_page"] = measure_first_page(program, max(3, args.runs // 3))
     if "no_data" in wanted:
         results["no_data"] = measure_no_data(program, args.runs)
     if "long_logs" in wanted:
-        results["long_logs"] = measure_long_logs(program, max(3, args.runs // 3))
+        counts = [int(count) for count in args.records.split(",")]
+        results["long_logs"] = measure_long_logs(program, max(3, args.runs // 3), counts)
     report(results)
     if args.json:
         with open(args.json, "w") as f:

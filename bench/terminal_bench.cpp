@@ -23,6 +23,7 @@
 #include "console/printer.h"
 #include "console/scripted_backend.h"
 #include "console/terminal_renderer.h"
+#include "console/whole_screen_text.h"
 #include "program/flow.h"
 
 namespace odovant::bench {

@@ -109,17 +109,29 @@ const Pattern& ShapeOf(std::string_view pattern, FieldKind kind) {
   thread_local std::array<Entry, kKept> kept;
   thread_local std::size_t used = 0;
   thread_local std::size_t next = 0;
+  // Where each pattern was last found, by a hint of its text: a report's
+  // handful of patterns are each found at the first look.
+  thread_local std::array<std::uint8_t, 64> lastAt{};
+  const std::size_t hint =
+      pattern.empty() ? 0
+                      : (pattern.size() * 7 + static_cast<unsigned char>(pattern.back()) * 3 +
+                         static_cast<unsigned char>(pattern[pattern.size() / 2])) %
+                            lastAt.size();
   const Entry* found = nullptr;
-  for (std::size_t i = 0; i < used; ++i) {
+  if (const std::size_t at = lastAt[hint]; at < used && kept[at].text == pattern) {
+    found = &kept[at];
+  }
+  for (std::size_t i = 0; i < used && found == nullptr; ++i) {
     if (kept[i].text == pattern) {
       found = &kept[i];
-      break;
+      lastAt[hint] = static_cast<std::uint8_t>(i);
     }
   }
   if (found == nullptr) {
     Entry& entry = kept[next];
     entry.text.assign(pattern);
     entry.shape = ParsePattern(pattern);
+    lastAt[hint] = static_cast<std::uint8_t>(next);
     next = (next + 1) % kKept;
     if (used < kKept) ++used;
     found = &entry;
@@ -300,42 +312,25 @@ class RoundedDigits {
   std::string_view digits_;
 };
 
-constexpr std::size_t kShortText = 64;
-
-// Where a formatted text is put together: a fixed buffer for short texts, a
-// string for any other.
-struct ShortText {
-  std::array<char, kShortText> chars;
-  std::size_t size = 0;
-  void Append(std::string_view text) {
-    text.copy(chars.data() + size, text.size());
-    size += text.size();
-  }
-  void Fill(char c, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) chars[size++] = c;
-  }
-  std::string_view View() const { return std::string_view(chars.data(), size); }
-};
-
-struct GrowingText {
-  std::string out;
-  void Append(std::string_view text) { out += text; }
-  void Fill(char c, std::size_t count) { out.append(count, c); }
-};
-
 }  // namespace
 
-std::string FormatNumber(std::string_view pattern, float value) {
+void FormattedText::Reserve(std::size_t size) {
+  if (size <= kInPlace) return;
+  large_ = true;
+  text_.reserve(size);
+}
+
+FormattedText FormatNumberInPlace(std::string_view pattern, float value) {
   const Pattern& shape = ShapeOf(pattern, FieldKind::kNumber);
   const auto width = static_cast<std::size_t>(shape.NumberWidth());
-  std::string out;
+  FormattedText out;
 
   if (!std::isfinite(value)) {
-    out.reserve(shape.prefix_.size() + 1 + width + shape.suffix_.size());
-    out += shape.prefix_;
-    out += '%';
-    out.append(width, '*');
-    out += shape.suffix_;
+    out.Reserve(shape.prefix_.size() + 1 + width + shape.suffix_.size());
+    out.Append(shape.prefix_);
+    out.Fill('%', 1);
+    out.Fill('*', width);
+    out.Append(shape.suffix_);
     return out;
   }
 
@@ -354,59 +349,64 @@ std::string FormatNumber(std::string_view pattern, float value) {
       (minus ? 1 : 0) + whole.size() + commas + (shape.hasPoint_ ? 1 + decimals : 0);
   const std::size_t fill = bodySize > width ? 1 : width - bodySize;
 
-  const std::size_t total = shape.prefix_.size() + fill + bodySize + shape.suffix_.size();
-  const auto writeAll = [&](auto& to) {
-    to.Append(shape.prefix_);
-    to.Fill(bodySize > width ? '%' : ' ', fill);
-    if (minus) to.Fill('-', 1);
-    if (commas > 0) {
-      for (std::size_t i = 0; i < whole.size(); ++i) {
-        if (i != 0 && (whole.size() - i) % 3 == 0) to.Fill(',', 1);
-        to.Fill(whole[i], 1);
-      }
-    } else {
-      to.Append(whole);
+  // Built in place and copied once: no allocation for the short texts that
+  // every column of a report is.
+  out.Reserve(shape.prefix_.size() + fill + bodySize + shape.suffix_.size());
+  out.Append(shape.prefix_);
+  out.Fill(bodySize > width ? '%' : ' ', fill);
+  if (minus) out.Fill('-', 1);
+  if (commas > 0) {
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+      if (i != 0 && (whole.size() - i) % 3 == 0) out.Fill(',', 1);
+      out.Fill(whole[i], 1);
     }
-    if (shape.hasPoint_) {
-      to.Fill('.', 1);
-      to.Fill('0', decimals - fraction.size());
-      to.Append(fraction);
-    }
-    to.Append(shape.suffix_);
-  };
-  if (total <= kShortText) {
-    // Built on the stack and copied once: no allocation for the short texts
-    // that every column of a report is.
-    ShortText text;
-    writeAll(text);
-    return std::string(text.View());
+  } else {
+    out.Append(whole);
   }
-  GrowingText text;
-  text.out.reserve(total);
-  writeAll(text);
-  return std::move(text.out);
-}
-
-std::string FormatText(std::string_view pattern, std::string_view text) {
-  const Pattern& shape = ShapeOf(pattern, FieldKind::kText);
-  const auto width = static_cast<std::size_t>(shape.textWidth_);
-  std::string out;
-  out.reserve(shape.prefix_.size() + width + shape.suffix_.size());
-  out += shape.prefix_;
-  out += text.substr(0, width);
-  if (text.size() < width) out.append(width - text.size(), ' ');
-  out += shape.suffix_;
+  if (shape.hasPoint_) {
+    out.Fill('.', 1);
+    out.Fill('0', decimals - fraction.size());
+    out.Append(fraction);
+  }
+  out.Append(shape.suffix_);
   return out;
 }
 
-std::string PlainNumber(long long value) {
+FormattedText FormatTextInPlace(std::string_view pattern, std::string_view text) {
+  const Pattern& shape = ShapeOf(pattern, FieldKind::kText);
+  const auto width = static_cast<std::size_t>(shape.textWidth_);
+  FormattedText out;
+  out.Reserve(shape.prefix_.size() + width + shape.suffix_.size());
+  out.Append(shape.prefix_);
+  out.Append(text.substr(0, width));
+  if (text.size() < width) out.Fill(' ', width - text.size());
+  out.Append(shape.suffix_);
+  return out;
+}
+
+FormattedText PlainNumberInPlace(long long value) {
   // Negate in unsigned arithmetic so the most negative value has a magnitude.
   const unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
                                                  : static_cast<unsigned long long>(value);
-  std::string out(1, value < 0 ? '-' : ' ');
-  out += std::to_string(magnitude);
-  out += ' ';
+  std::array<char, 24> digits{};
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), magnitude).ptr;
+  FormattedText out;
+  out.Fill(value < 0 ? '-' : ' ', 1);
+  out.Append(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
+  out.Fill(' ', 1);
   return out;
+}
+
+std::string FormatNumber(std::string_view pattern, float value) {
+  return std::string(FormatNumberInPlace(pattern, value).View());
+}
+
+std::string FormatText(std::string_view pattern, std::string_view text) {
+  return std::string(FormatTextInPlace(pattern, text).View());
+}
+
+std::string PlainNumber(long long value) {
+  return std::string(PlainNumberInPlace(value).View());
 }
 
 }  // namespace odovant

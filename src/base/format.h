@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -24,5 +26,46 @@ std::string FormatText(std::string_view pattern, std::string_view text);
 // A whole number written without a pattern: a blank (or "-") for the sign,
 // the digits, one blank after them ("Entry " then 7 gives "Entry  7 ").
 std::string PlainNumber(long long value);
+
+// A result of the above held in place, for the figures of long reports: no
+// allocation for the short texts every column is (a longer one, which no
+// pattern of the program makes, takes a string). View() is valid while the
+// result lives.
+class FormattedText {
+ public:
+  std::string_view View() const {
+    return !large_ ? std::string_view(chars_.data(), size_) : std::string_view(text_);
+  }
+  operator std::string_view() const { return View(); }
+
+  // How the results are put together: Reserve the whole size first.
+  void Reserve(std::size_t size);
+  void Append(std::string_view text) {
+    if (large_) {
+      text_ += text;
+      return;
+    }
+    text.copy(chars_.data() + size_, text.size());
+    size_ += text.size();
+  }
+  void Fill(char c, std::size_t count) {
+    if (large_) {
+      text_.append(count, c);
+      return;
+    }
+    for (std::size_t i = 0; i < count; ++i) chars_[size_++] = c;
+  }
+
+ private:
+  static constexpr std::size_t kInPlace = 64;
+  std::array<char, kInPlace> chars_;
+  std::size_t size_ = 0;
+  bool large_ = false;  // the text is in text_
+  std::string text_;
+};
+
+FormattedText FormatNumberInPlace(std::string_view pattern, float value);
+FormattedText FormatTextInPlace(std::string_view pattern, std::string_view text);
+FormattedText PlainNumberInPlace(long long value);
 
 }  // namespace odovant

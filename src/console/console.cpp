@@ -146,7 +146,10 @@ Console::Console(Backend& backend, std::unique_ptr<PrinterSink> printerSink)
 std::string Console::ReadAnswer() {
   // Every finished printer line reaches its file before the user is asked.
   printer_.Flush();
-  const Screen before = *this;
+  // The screen as the answer began, for Backspace and Esc; taken at the
+  // first typed character (nothing changes the screen before it), so that
+  // the empty answers of long pages copy nothing.
+  std::optional<Screen> before;
   backend_.BeginInput(*this);
   std::string typed;
   for (;;) {
@@ -164,19 +167,20 @@ std::string Console::ReadAnswer() {
           backend_.Bell();
           continue;
         }
+        if (!before) before.emplace(*this);
         typed.push_back(static_cast<char>(key.code));
         Put(key.code);
         break;
       case Key::Kind::kBackspace:
         if (typed.empty()) continue;
         typed.pop_back();
-        static_cast<Screen&>(*this) = before;
+        static_cast<Screen&>(*this) = *before;
         Write(typed);
         break;
       case Key::Kind::kClearLine:
         if (typed.empty()) continue;
         typed.clear();
-        static_cast<Screen&>(*this) = before;
+        static_cast<Screen&>(*this) = *before;
         break;
     }
     backend_.Present(*this);

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "base/cp437.h"
+#include "console/eight_bit.h"
 #include "console/backend.h"
 
 namespace odovant {

@@ -38,6 +38,17 @@ std::string TermProblem() {
 
 }  // namespace
 
+bool TermHasCursorStyles(std::string_view term) {
+  static constexpr std::string_view kFamilies[] = {
+      "xterm", "tmux", "rxvt-unicode", "alacritty", "foot", "st", "wezterm", "contour",
+  };
+  for (const std::string_view family : kFamilies) {
+    if (term.substr(0, family.size()) != family) continue;
+    if (term.size() == family.size() || term[family.size()] == '-') return true;
+  }
+  return false;
+}
+
 std::unique_ptr<Backend> MakeBackend() {
   if (isatty(STDIN_FILENO) != 1) return std::make_unique<LineBackend>();
   if (const std::string problem = TermProblem(); !problem.empty()) {
@@ -47,7 +58,7 @@ std::unique_ptr<Backend> MakeBackend() {
   }
   const Charset charset = SetUpTerminalCharset();
   try {
-    return std::make_unique<TerminalBackend>(charset);
+    return std::make_unique<TerminalBackend>(charset, TermHasCursorStyles(std::getenv("TERM")));
   } catch (const std::system_error& error) {
     std::string message = std::string("cannot set up the terminal: ") + error.what();
     if (error.code().value() == EMFILE || error.code().value() == ENFILE) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "console/backend.h"
 
@@ -18,5 +19,14 @@ namespace odovant {
 // answers from the terminal never falls back to reading lines there with its
 // prompts unseen.
 std::unique_ptr<Backend> MakeBackend();
+
+// Whether a terminal of type term takes cursor styles (DECSCUSR, CSI n SP q).
+// Without terminfo's Ss the type's name decides: the families known to take
+// them (xterm and everything that calls itself xterm-something, as VTE,
+// Konsole, iTerm2, kitty and mintty do; tmux; rxvt-unicode; alacritty, foot,
+// st, wezterm, contour), each by its name or its name and a '-' suffix
+// (xterm-256color). Every other type gets nothing: the Linux console and
+// VT100 read CSI n q as "load LEDs", and GNU screen passes nothing on.
+bool TermHasCursorStyles(std::string_view term);
 
 }  // namespace odovant

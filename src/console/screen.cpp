@@ -2,36 +2,92 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <numeric>
 
 namespace odovant {
+namespace {
+
+// Byte fills and copies of a row's part: the parts are short (a field, a
+// gap to a tab stop) and many, so they are done in overlapping words
+// rather than through calls of the C library, whose call costs more here
+// than the bytes.
+template <typename Word>
+void StoreWord(std::uint8_t* at, Word word) {
+  std::memcpy(at, &word, sizeof word);
+}
+
+template <typename Word>
+Word LoadWord(const char* at) {
+  Word word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+void FillBytes(std::uint8_t* at, std::uint8_t value, std::size_t count) {
+  const std::uint64_t word = value * 0x0101010101010101u;
+  if (count >= 8) {
+    for (std::size_t i = 0; i + 8 < count; i += 8) StoreWord(at + i, word);
+    StoreWord(at + count - 8, word);
+  } else if (count >= 4) {
+    StoreWord(at, static_cast<std::uint32_t>(word));
+    StoreWord(at + count - 4, static_cast<std::uint32_t>(word));
+  } else if (count >= 2) {
+    StoreWord(at, static_cast<std::uint16_t>(word));
+    StoreWord(at + count - 2, static_cast<std::uint16_t>(word));
+  } else if (count == 1) {
+    *at = value;
+  }
+}
+
+void CopyBytes(std::uint8_t* at, const char* from, std::size_t count) {
+  if (count >= 8) {
+    for (std::size_t i = 0; i + 8 < count; i += 8)
+      StoreWord(at + i, LoadWord<std::uint64_t>(from + i));
+    StoreWord(at + count - 8, LoadWord<std::uint64_t>(from + count - 8));
+  } else if (count >= 4) {
+    const auto first = LoadWord<std::uint32_t>(from);
+    const auto last = LoadWord<std::uint32_t>(from + count - 4);
+    StoreWord(at, first);
+    StoreWord(at + count - 4, last);
+  } else if (count >= 2) {
+    const auto first = LoadWord<std::uint16_t>(from);
+    const auto last = LoadWord<std::uint16_t>(from + count - 2);
+    StoreWord(at, first);
+    StoreWord(at + count - 2, last);
+  } else if (count == 1) {
+    *at = static_cast<std::uint8_t>(*from);
+  }
+}
+
+}  // namespace
 
 Screen::Screen() {
-  cells_.fill(Cell{' ', 7, 0});
   std::iota(rowAt_.begin(), rowAt_.end(), std::uint8_t{0});
 }
 
-const Cell& Screen::At(int row, int col) const {
+Cell Screen::At(int row, int col) const {
   assert(row >= 1 && row <= kScreenRows && col >= 1 && col <= kScreenCols);
   row = std::clamp(row, 1, kScreenRows);
   col = std::clamp(col, 1, kScreenCols);
-  return cells_[rowAt_[static_cast<std::size_t>(row - 1)] * kScreenCols + (col - 1)];
+  const Line& line = LineAt(row);
+  if (col >= line.blankFrom) return Cell{' ', line.fillFg, line.fillBg};
+  const auto c = static_cast<std::size_t>(col - 1);
+  return Cell{line.glyph[c], line.fg[c], line.bg[c]};
 }
 
 const CellGrid& Screen::Cells() const {
-  bool inOrder = true;
-  for (std::size_t r = 0; r < rowAt_.size(); ++r) inOrder = inOrder && rowAt_[r] == r;
-  if (!inOrder) {
-    CellGrid ordered;
-    for (std::size_t r = 0; r < rowAt_.size(); ++r) {
-      const auto from = cells_.begin() + rowAt_[r] * kScreenCols;
-      std::copy(from, from + kScreenCols,
-                ordered.begin() + static_cast<std::ptrdiff_t>(r) * kScreenCols);
+  for (int row = 1; row <= kScreenRows; ++row) {
+    const Line& line = LineAt(row);
+    Cell* cells = grid_.cells.data() + (row - 1) * kScreenCols;
+    const int stored = std::min(line.blankFrom - 1, kScreenCols);
+    for (int c = 0; c < stored; ++c) {
+      const auto i = static_cast<std::size_t>(c);
+      cells[c] = Cell{line.glyph[i], line.fg[i], line.bg[i]};
     }
-    cells_ = ordered;
-    std::iota(rowAt_.begin(), rowAt_.end(), std::uint8_t{0});
+    std::fill(cells + stored, cells + kScreenCols, Cell{' ', line.fillFg, line.fillBg});
   }
-  return cells_;
+  return grid_.cells;
 }
 
 std::string Screen::RowText(int row) const {
@@ -81,9 +137,10 @@ void Screen::Clear() {
 }
 
 void Screen::BlankRow(int row) {
-  Cell* cells = &CellAt(row, 1);
-  std::fill(cells, cells + kScreenCols,
-            Cell{' ', static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)});
+  Line& line = LineAt(row);
+  line.blankFrom = 1;
+  line.fillFg = static_cast<std::uint8_t>(fg_);
+  line.fillBg = static_cast<std::uint8_t>(bg_);
 }
 
 void Screen::ScrollWindow() {
@@ -91,6 +148,30 @@ void Screen::ScrollWindow() {
   const auto first = rowAt_.begin() + (top_ - 1);
   std::rotate(first, first + 1, rowAt_.begin() + bottom_);
   BlankRow(bottom_);
+}
+
+void Screen::Reach(Line& line, int col) {
+  if (line.blankFrom >= col) return;
+  const auto from = static_cast<std::size_t>(line.blankFrom - 1);
+  const auto count = static_cast<std::size_t>(col - line.blankFrom);
+  FillBytes(line.glyph.data() + from, ' ', count);
+  FillBytes(line.fg.data() + from, line.fillFg, count);
+  FillBytes(line.bg.data() + from, line.fillBg, count);
+  line.blankFrom = col;
+}
+
+void Screen::Store(const char* text, std::size_t count) {
+  Line& line = LineAt(row_);
+  Reach(line, col_);
+  const auto at = static_cast<std::size_t>(col_ - 1);
+  if (text != nullptr) {
+    CopyBytes(line.glyph.data() + at, text, count);
+  } else {
+    FillBytes(line.glyph.data() + at, ' ', count);
+  }
+  FillBytes(line.fg.data() + at, static_cast<std::uint8_t>(fg_), count);
+  FillBytes(line.bg.data() + at, static_cast<std::uint8_t>(bg_), count);
+  line.blankFrom = std::max(line.blankFrom, col_ + static_cast<int>(count));
 }
 
 void Screen::NextRow() {
@@ -109,7 +190,8 @@ void Screen::NextRow() {
 
 void Screen::Put(std::uint8_t glyph) {
   if (wrapPending_) NextRow();
-  CellAt(row_, col_) = Cell{glyph, static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)};
+  const char c = static_cast<char>(glyph);
+  Store(&c, 1);
   if (col_ == kScreenCols) {
     wrapPending_ = true;
   } else {
@@ -119,16 +201,11 @@ void Screen::Put(std::uint8_t glyph) {
 
 void Screen::Write(std::string_view cp437) {
   // As Put, glyph by glyph, but the part that fits the row at a time.
-  const auto fg = static_cast<std::uint8_t>(fg_);
-  const auto bg = static_cast<std::uint8_t>(bg_);
   while (!cp437.empty()) {
     if (wrapPending_) NextRow();
     const auto room = static_cast<std::size_t>(kScreenCols - col_ + 1);
     const std::size_t part = std::min(room, cp437.size());
-    Cell* cells = &CellAt(row_, col_);
-    for (std::size_t i = 0; i < part; ++i) {
-      cells[i] = Cell{static_cast<std::uint8_t>(cp437[i]), fg, bg};
-    }
+    Store(cp437.data(), part);
     cp437.remove_prefix(part);
     if (part == room) {
       col_ = kScreenCols;
@@ -160,19 +237,31 @@ void Screen::Tab(int col) {
 }
 
 void Screen::Blanks(int count) {
-  static constexpr std::string_view kRow =
-      "                                                                                ";
-  static_assert(kRow.size() == kScreenCols);
+  // As Write of that many blanks.
   while (count > 0) {
-    const int part = std::min(count, kScreenCols);
-    Write(kRow.substr(0, static_cast<std::size_t>(part)));
+    if (wrapPending_) NextRow();
+    const int room = kScreenCols - col_ + 1;
+    const int part = std::min(room, count);
+    Store(nullptr, static_cast<std::size_t>(part));
     count -= part;
+    if (part == room) {
+      col_ = kScreenCols;
+      wrapPending_ = true;
+    } else {
+      col_ += part;
+    }
   }
 }
 
 void Screen::Restore(int row, int col, const Cell& cell) {
   if (row < 1 || row > kScreenRows || col < 1 || col > kScreenCols) return;
-  CellAt(row, col) = cell;
+  Line& line = LineAt(row);
+  Reach(line, col);
+  const auto c = static_cast<std::size_t>(col - 1);
+  line.glyph[c] = cell.glyph;
+  line.fg[c] = cell.fg;
+  line.bg[c] = cell.bg;
+  line.blankFrom = std::max(line.blankFrom, col + 1);
 }
 
 void Screen::RestoreCursor(const CursorState& state) {

@@ -21,7 +21,7 @@ class Screen {
  public:
   Screen();
 
-  const Cell& At(int row, int col) const;
+  Cell At(int row, int col) const;
   // The cells row by row. Valid until the screen next changes.
   const CellGrid& Cells() const;
   // The glyphs of one row as code page 437 text (80 characters).
@@ -72,18 +72,45 @@ class Screen {
   void RestoreCursor(const CursorState& state);
 
  private:
-  Cell& CellAt(int row, int col) {
-    return cells_[rowAt_[static_cast<std::size_t>(row - 1)] * kScreenCols + (col - 1)];
-  }
+  // A row as stored: the glyphs and colours of its cells apart, so that a
+  // text goes in as one copy and its colours as two fills. The cells from
+  // blankFrom on are blanks in the fill colours that are not stored yet: a
+  // blanked row (a scroll, a clear) costs nothing until it is written, and
+  // then only the cells written are stored.
+  struct Line {
+    std::array<std::uint8_t, kScreenCols> glyph{};
+    std::array<std::uint8_t, kScreenCols> fg{};
+    std::array<std::uint8_t, kScreenCols> bg{};
+    int blankFrom = 1;
+    std::uint8_t fillFg = 7;
+    std::uint8_t fillBg = 0;
+  };
+  // Cells() puts the rows in order here; a copy of the screen does not copy
+  // it.
+  struct Grid {
+    Grid() = default;
+    Grid(const Grid&) {}
+    Grid& operator=(const Grid&) { return *this; }
+    CellGrid cells{};
+  };
+
+  Line& LineAt(int row) { return lines_[rowAt_[static_cast<std::size_t>(row - 1)]]; }
+  const Line& LineAt(int row) const { return lines_[rowAt_[static_cast<std::size_t>(row - 1)]]; }
+  // Makes columns col and on writable: the blanks before col are stored.
+  static void Reach(Line& line, int col);
+  // Stores count cells from the cursor on, all within its row: the glyphs of
+  // text, or blanks when text is null.
+  void Store(const char* text, std::size_t count);
   void NextRow();
   void ScrollWindow();
   void BlankRow(int row);
 
-  // Rows are stored in any order: row r (from 1) is stored as row
+  // Rows are stored in any order: row r (from 1) is stored as line
   // rowAt_[r - 1]. Scrolling the window then reorders its rows instead of
-  // moving their cells; Cells() puts them back in order when asked.
-  mutable CellGrid cells_{};
-  mutable std::array<std::uint8_t, kScreenRows> rowAt_{};
+  // moving their cells.
+  std::array<Line, kScreenRows> lines_{};
+  std::array<std::uint8_t, kScreenRows> rowAt_{};
+  mutable Grid grid_;
   int row_ = 1;
   int col_ = 1;
   bool wrapPending_ = false;

@@ -15,8 +15,13 @@ namespace odovant {
 // While it lives the terminal is in a raw mode that still raises SIGINT for
 // Ctrl-C, on the alternate screen with auto-wrap off. Every change is undone,
 // once, on every way out: Finish, destruction, exit(), a terminating or crash
-// signal, and for the time of a suspension (Ctrl-Z). After Finish the final
-// screen is written again onto the ordinary screen so that it stays visible.
+// signal, and for the time of a suspension (Ctrl-Z). Nothing is written after
+// the alternate screen is left; keys typed ahead are dropped then (TCSAFLUSH),
+// so that they do not reach the shell, without any wait.
+//
+// Where the terminal has cursor styles, the cursor is a steady underline
+// while the screens run (the blinking marker the screens draw under it would
+// hide a block cursor) and the terminal's own cursor again at every way out.
 //
 // A larger window shows the screen centred, the rest in the border colour.
 // A window smaller than 80x25 at the start is asked to grow (and is given its
@@ -34,8 +39,9 @@ class TerminalBackend : public Backend {
  public:
   // Throws std::system_error when standard input is not a terminal or no
   // terminal can be opened for output, and std::logic_error when another
-  // TerminalBackend is alive. The glyphs go out in charset.
-  explicit TerminalBackend(Charset charset = Charset::kUtf8);
+  // TerminalBackend is alive. The glyphs go out in charset; with
+  // cursorStyles the terminal takes DECSCUSR (see TermHasCursorStyles).
+  explicit TerminalBackend(Charset charset = Charset::kUtf8, bool cursorStyles = false);
   ~TerminalBackend() override;
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
@@ -62,7 +68,6 @@ class TerminalBackend : public Backend {
   void QuerySize();
   // Asks a window smaller than the screen to grow, and waits a moment for it.
   void AskToGrow();
-  void DrainInput();
 
   int inFd_ = -1;
   int outFd_ = -1;

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "base/cp437.h"
+#include "console/eight_bit.h"
 
 namespace odovant {
 

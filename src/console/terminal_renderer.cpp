@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 
 #include "base/cp437.h"
@@ -21,30 +22,54 @@ std::size_t Digits(int value) {
   return value < 10 ? 1 : value < 100 ? 2 : value < 1000 ? 3 : 4;
 }
 
+// Where the renderer's sequences go: counted, to weigh one choice against
+// another, or appended to the output. Every sequence is written once, as a
+// template over the two, so that what is weighed is what is sent.
+struct CountingSink {
+  std::size_t size = 0;
+  void Add(char) { ++size; }
+  void Add(std::string_view text) { size += text.size(); }
+  void Repeat(char, std::size_t count) { size += count; }
+  void Number(int value) { size += Digits(value); }
+};
+
+struct AppendingSink {
+  std::string& out;
+  void Add(char c) { out += c; }
+  void Add(std::string_view text) { out += text; }
+  void Repeat(char c, std::size_t count) { out.append(count, c); }
+  void Number(int value) { AppendNumber(value, out); }
+};
+
 // CSI n final, the number left out where it is 1 (the default).
+template <typename Sink>
+void EmitCounted(int count, char final, Sink& sink) {
+  sink.Add("\x1b[");
+  if (count != 1) sink.Number(count);
+  sink.Add(final);
+}
+
 std::size_t CountedLength(int count) {
-  return 3 + (count == 1 ? 0 : Digits(count));
+  CountingSink sink;
+  EmitCounted(count, 'X', sink);
+  return sink.size;
 }
 
 void AppendCounted(int count, char final, std::string& out) {
-  out += "\x1b[";
-  if (count != 1) AppendNumber(count, out);
-  out += final;
+  AppendingSink sink{out};
+  EmitCounted(count, final, sink);
 }
 
 // CSI row;col H, leaving out what defaults to 1.
-std::size_t PositionLength(int row, int col) {
-  return 3 + (row == 1 && col == 1 ? 0 : Digits(row)) + (col == 1 ? 0 : 1 + Digits(col));
-}
-
-void AppendPosition(int row, int col, std::string& out) {
-  out += "\x1b[";
-  if (row != 1 || col != 1) AppendNumber(row, out);
+template <typename Sink>
+void EmitPosition(int row, int col, Sink& sink) {
+  sink.Add("\x1b[");
+  if (row != 1 || col != 1) sink.Number(row);
   if (col != 1) {
-    out += ';';
-    AppendNumber(col, out);
+    sink.Add(';');
+    sink.Number(col);
   }
-  out += 'H';
+  sink.Add('H');
 }
 
 // A digest of a row's cells as stored, eight bytes at a time. Rows that
@@ -170,132 +195,137 @@ int TerminalRenderer::CellsToDraw(int row) const {
   return count;
 }
 
-std::size_t TerminalRenderer::MoveLength(const Pen& pen, int row, int col) const {
-  if (pen.row == row && pen.col == col) return 0;
-  std::size_t best = PositionLength(row, col);
-  if (pen.row == 0) return best;
-  // The column once the row is right: relative and line moves keep it.
-  const auto across = [&](int from) -> std::size_t {
-    if (from == col) return 0;
-    std::size_t length = CountedLength(col);  // CSI col G
-    if (col == 1) length = 1;                 // CR
-    if (from == 0) return length;
-    const int distance = col - from;
-    if (distance > 0) return std::min(length, CountedLength(distance));
-    return std::min({length, CountedLength(-distance),
-                     -distance <= 4 ? static_cast<std::size_t>(-distance) : length});
+TerminalRenderer::Move TerminalRenderer::PlanMove(const Pen& pen, int row, int col) const {
+  Move move;
+  if (pen.row == 0) return move;  // only an absolute position is sure
+  const auto length = [&](const Move& candidate) {
+    CountingSink sink;
+    EmitMove(pen, row, col, candidate, sink);
+    return sink.size;
   };
-  std::size_t down = best;
-  if (pen.row == row) {
-    down = 0;
-  } else {
-    down = CountedLength(row);  // CSI row d
+  // The row first, then the column; a later choice only where it is
+  // shorter. Relative and line moves keep the column.
+  move.position = false;
+  const int rows = row - pen.row;
+  if (rows != 0) {
+    move.down = Move::Down::kRow;
     if (InPicture(pen.row) && InPicture(row)) {
-      const int distance = row - pen.row;
-      if (distance > 0) {
-        down = std::min({down, CountedLength(distance),
-                         distance <= 4 ? static_cast<std::size_t>(distance) : down});
-      } else {
-        down = std::min(down, CountedLength(-distance));
+      const Move::Down tries[] = {Move::Down::kLineFeeds, Move::Down::kDown, Move::Down::kUp};
+      for (const Move::Down down : tries) {
+        if ((down == Move::Down::kLineFeeds && (rows < 0 || rows > 4)) ||
+            (down == Move::Down::kDown && rows < 0) || (down == Move::Down::kUp && rows > 0)) {
+          continue;
+        }
+        Move candidate = move;
+        candidate.down = down;
+        Move rowOnly = move;
+        rowOnly.across = Move::Across::kNone;
+        candidate.across = Move::Across::kNone;
+        if (length(candidate) < length(rowOnly)) move.down = down;
       }
     }
   }
-  return std::min(best, down + across(pen.col));
+  const int cols = pen.col == 0 ? 0 : col - pen.col;
+  if (pen.col != col) {
+    move.across = col == 1 ? Move::Across::kReturn : Move::Across::kColumn;
+    const Move::Across tries[] = {Move::Across::kRight, Move::Across::kBackspaces,
+                                  Move::Across::kLeft};
+    for (const Move::Across across : tries) {
+      if ((across == Move::Across::kRight && cols <= 0) ||
+          (across == Move::Across::kBackspaces && (cols >= 0 || -cols > 4)) ||
+          (across == Move::Across::kLeft && cols >= 0)) {
+        continue;
+      }
+      Move candidate = move;
+      candidate.across = across;
+      if (length(candidate) < length(move)) move.across = across;
+    }
+  }
+  Move position;
+  if (length(position) <= length(move)) return position;
+  return move;
+}
+
+template <typename Sink>
+void TerminalRenderer::EmitMove(const Pen& pen, int row, int col, const Move& move,
+                                Sink& sink) const {
+  if (move.position) {
+    EmitPosition(row, col, sink);
+    return;
+  }
+  const int rows = row - pen.row;
+  const int cols = col - pen.col;
+  // A carriage return goes first, as in CR LF.
+  if (move.across == Move::Across::kReturn) sink.Add('\r');
+  switch (move.down) {
+    case Move::Down::kRow:
+      EmitCounted(row, 'd', sink);
+      break;
+    case Move::Down::kLineFeeds:
+      sink.Repeat('\n', static_cast<std::size_t>(rows));
+      break;
+    case Move::Down::kDown:
+      EmitCounted(rows, 'B', sink);
+      break;
+    case Move::Down::kUp:
+      EmitCounted(-rows, 'A', sink);
+      break;
+    case Move::Down::kNone:
+      break;
+  }
+  switch (move.across) {
+    case Move::Across::kColumn:
+      EmitCounted(col, 'G', sink);
+      break;
+    case Move::Across::kRight:
+      EmitCounted(cols, 'C', sink);
+      break;
+    case Move::Across::kBackspaces:
+      sink.Repeat('\b', static_cast<std::size_t>(-cols));
+      break;
+    case Move::Across::kLeft:
+      EmitCounted(-cols, 'D', sink);
+      break;
+    case Move::Across::kReturn:
+    case Move::Across::kNone:
+      break;
+  }
+}
+
+std::size_t TerminalRenderer::MoveLength(const Pen& pen, int row, int col) const {
+  if (pen.row == row && pen.col == col) return 0;
+  CountingSink sink;
+  EmitMove(pen, row, col, PlanMove(pen, row, col), sink);
+  return sink.size;
 }
 
 void TerminalRenderer::MoveTo(Pen& pen, int row, int col, std::string& out) const {
   if (pen.row == row && pen.col == col) return;
-  const std::size_t best = MoveLength(pen, row, col);
-  if (pen.row == 0 || best == PositionLength(row, col)) {
-    AppendPosition(row, col, out);
-    pen.row = row;
-    pen.col = col;
-    return;
-  }
-  // The same choices as MoveLength, in the same order.
-  int down = 0;  // 0 none, 1 CSI d, 2 LF, 3 CSI B, 4 CSI A
-  const int rows = row - pen.row;
-  if (rows != 0) {
-    std::size_t length = CountedLength(row);
-    down = 1;
-    if (InPicture(pen.row) && InPicture(row)) {
-      if (rows > 0 && rows <= 4 && static_cast<std::size_t>(rows) < length) {
-        length = static_cast<std::size_t>(rows);
-        down = 2;
-      }
-      if (rows > 0 && CountedLength(rows) < length) {
-        length = CountedLength(rows);
-        down = 3;
-      }
-      if (rows < 0 && CountedLength(-rows) < length) down = 4;
-    }
-  }
-  int across = 0;  // 0 none, 1 CSI G, 2 CR, 3 CSI C, 4 BS, 5 CSI D
-  const int cols = pen.col == 0 ? 0 : col - pen.col;
-  if (pen.col != col) {
-    std::size_t length = col == 1 ? 1 : CountedLength(col);
-    across = col == 1 ? 2 : 1;
-    if (cols > 0 && CountedLength(cols) < length) {
-      length = CountedLength(cols);
-      across = 3;
-    }
-    if (cols < 0) {
-      if (-cols <= 4 && static_cast<std::size_t>(-cols) < length) {
-        length = static_cast<std::size_t>(-cols);
-        across = 4;
-      }
-      if (CountedLength(-cols) < length) across = 5;
-    }
-  }
-  // A carriage return goes first, as in CR LF.
-  if (across == 2) out += '\r';
-  switch (down) {
-    case 1:
-      AppendCounted(row, 'd', out);
-      break;
-    case 2:
-      out.append(static_cast<std::size_t>(rows), '\n');
-      break;
-    case 3:
-      AppendCounted(rows, 'B', out);
-      break;
-    case 4:
-      AppendCounted(-rows, 'A', out);
-      break;
-    default:
-      break;
-  }
-  switch (across) {
-    case 1:
-      AppendCounted(col, 'G', out);
-      break;
-    case 3:
-      AppendCounted(cols, 'C', out);
-      break;
-    case 4:
-      out.append(static_cast<std::size_t>(-cols), '\b');
-      break;
-    case 5:
-      AppendCounted(-cols, 'D', out);
-      break;
-    default:
-      break;
-  }
+  AppendingSink sink{out};
+  EmitMove(pen, row, col, PlanMove(pen, row, col), sink);
   pen.row = row;
   pen.col = col;
 }
 
+template <typename Sink>
+void TerminalRenderer::EmitEraseToEnd(int col, Sink& sink) const {
+  // Erasing to the end of the line would take the surround on the right too.
+  if (colOffset_ + kScreenCols == cols_) {
+    sink.Add("\x1b[K");
+  } else {
+    EmitCounted(kScreenCols + 1 - col, 'X', sink);
+  }
+}
+
 std::size_t TerminalRenderer::EraseToEndLength(int col) const {
-  return colOffset_ + kScreenCols == cols_ ? 3 : CountedLength(kScreenCols + 1 - col);
+  CountingSink sink;
+  EmitEraseToEnd(col, sink);
+  return sink.size;
 }
 
 void TerminalRenderer::EraseToEnd(int col, std::string& out) const {
-  // Erasing to the end of the line would take the surround on the right too.
-  if (colOffset_ + kScreenCols == cols_) {
-    out += "\x1b[K";
-  } else {
-    AppendCounted(kScreenCols + 1 - col, 'X', out);
-  }
+  AppendingSink sink{out};
+  EmitEraseToEnd(col, sink);
 }
 
 void TerminalRenderer::SetAttributes(Pen& pen, const Cell& face, std::string& out) const {
@@ -325,142 +355,159 @@ void TerminalRenderer::Put(Pen& pen, std::uint8_t glyph, std::string& out) const
   pen.col = pen.col == cols_ ? 0 : pen.col + 1;
 }
 
-void TerminalRenderer::DrawRowPass(int row, const Row& want, int eraseFrom, const Cell& erase,
-                                   Pen& pen, std::string& out, const Cell* counted,
-                                   int* countedBytes) const {
-  const auto r = static_cast<std::size_t>(row);
-  const int line = rowOffset_ + row;
-  const auto at = [&](int col) { return colOffset_ + col; };
-  // What the terminal shows in this row as the pass goes on.
-  Row view{};
-  std::array<bool, kScreenCols + 2> viewKnown{};
-  if (rowKnown_[r]) {
-    std::copy_n(shown_.data() + Index(row, 1), kScreenCols, view.begin() + 1);
-    std::fill(viewKnown.begin() + 1, viewKnown.begin() + kScreenCols + 1, true);
+// What the terminal shows in one row as a pass over it goes on, beside what
+// the row is to show: which cells are right already, and where the next one
+// to draw is.
+class TerminalRenderer::RowView {
+ public:
+  RowView(const Row& want, const Cell* shown) : want_(want) {
+    if (shown == nullptr) return;
+    std::copy_n(shown, kScreenCols, view_.begin() + 1);
+    std::fill(known_.begin() + 1, known_.begin() + kScreenCols + 1, true);
   }
-  const auto correct = [&](int col) {
-    return viewKnown[static_cast<std::size_t>(col)] &&
-           view[static_cast<std::size_t>(col)] == want[static_cast<std::size_t>(col)];
-  };
-  const auto nextToDraw = [&](int col) {
-    while (col <= kScreenCols && correct(col)) ++col;
+
+  const Cell& Want(int col) const { return want_[static_cast<std::size_t>(col)]; }
+  const Cell& Shows(int col) const { return view_[static_cast<std::size_t>(col)]; }
+  bool Correct(int col) const {
+    return known_[static_cast<std::size_t>(col)] && Shows(col) == Want(col);
+  }
+  int NextToDraw(int col) const {
+    while (col <= kScreenCols && Correct(col)) ++col;
     return col;
-  };
+  }
+  // The terminal shows face from column from to column to.
+  void Set(int from, int to, const Cell& face) {
+    for (int col = from; col <= to; ++col) {
+      view_[static_cast<std::size_t>(col)] = face;
+      known_[static_cast<std::size_t>(col)] = true;
+    }
+  }
   // For the faces of the row's blank runs: the last cell that shows right
   // in another face as the pass starts (0 for none). The cells right of a
   // run are not touched before the run is drawn, so this stays true for
   // them.
-  std::array<std::pair<Cell, int>, 4> lastKept{};
-  std::size_t keptFaces = 0;
-  const auto LastKeptCell = [&](const Cell& face) {
-    for (std::size_t i = 0; i < keptFaces; ++i) {
-      if (lastKept[i].first == face) return lastKept[i].second;
+  int LastKeptCell(const Cell& face) {
+    for (std::size_t i = 0; i < keptFaces_; ++i) {
+      if (lastKept_[i].first == face) return lastKept_[i].second;
     }
     int last = 0;
     for (int c = kScreenCols; c >= 1 && last == 0; --c) {
-      if (correct(c) && !(want[static_cast<std::size_t>(c)] == face)) last = c;
+      if (Correct(c) && !(Want(c) == face)) last = c;
     }
-    if (keptFaces < lastKept.size()) lastKept[keptFaces++] = {face, last};
+    if (keptFaces_ < lastKept_.size()) lastKept_[keptFaces_++] = {face, last};
     return last;
-  };
-  const auto erased = [&](int from, int to, const Cell& face) {
-    for (int col = from; col <= to; ++col) {
-      view[static_cast<std::size_t>(col)] = face;
-      viewKnown[static_cast<std::size_t>(col)] = true;
-    }
-  };
+  }
 
+ private:
+  const Row& want_;
+  Row view_{};
+  std::array<bool, kScreenCols + 2> known_{};
+  std::array<std::pair<Cell, int>, 4> lastKept_{};
+  std::size_t keptFaces_ = 0;
+};
+
+void TerminalRenderer::RewriteToReach(int line, int col, const RowView& view, Pen& pen,
+                                      std::string& out) const {
+  // Going right over a few cells that already show in the attributes in
+  // force: writing them again can be shorter than a move.
+  if (pen.row != line || pen.col == 0 || pen.col >= colOffset_ + col || pen.col < colOffset_ + 1 ||
+      !pen.attributes) {
+    return;
+  }
+  const std::size_t limit = MoveLength(pen, line, colOffset_ + col);
+  std::size_t length = 0;
+  bool fits = true;
+  for (int c = pen.col - colOffset_; c < col && fits; ++c) {
+    const Cell& cell = view.Shows(c);
+    length += glyphs_[cell.glyph].size;
+    fits = length < limit && view.Correct(c) && TextAttributes::Of(cell) == *pen.attributes &&
+           FitsCharset(pen, cell.glyph);
+  }
+  if (!fits) return;
+  for (int c = pen.col - colOffset_; c < col; ++c) Put(pen, view.Shows(c).glyph, out);
+}
+
+bool TerminalRenderer::DrawBlankRun(int line, int& col, RowView& view, Pen& pen, std::string& out,
+                                    const Cell* counted, int* countedBytes) const {
+  const auto at = [&](int c) { return colOffset_ + c; };
+  const Cell& face = view.Want(col);
+  // A run of blanks in one face: written as blanks, erased by ECH, or
+  // erased to the end of the row when nothing to its right is lost.
+  int last = col;
+  while (last < kScreenCols && view.Want(last + 1) == face && !view.Correct(last + 1)) ++last;
+  const int run = last - col + 1;
+  const int next = view.NextToDraw(last + 1);
+  // Erasing to the end of the row must not take a cell that already
+  // shows right in another face.
+  const bool rowEraseFits = view.LastKeptCell(face) <= last;
+  int nextAfterRowErase = last + 1;
+  if (rowEraseFits) {
+    while (nextAfterRowErase <= kScreenCols && view.Want(nextAfterRowErase) == face) {
+      ++nextAfterRowErase;
+    }
+  }
+  Pen afterBlanks = pen;
+  afterBlanks.col = at(last) == cols_ ? 0 : at(last) + 1;
+  const std::size_t blanks = static_cast<std::size_t>(run) +
+                             (next <= kScreenCols ? MoveLength(afterBlanks, line, at(next)) : 0);
+  const std::size_t ech =
+      CountedLength(run) + (next <= kScreenCols ? MoveLength(pen, line, at(next)) : 0);
+  const std::size_t rowErase =
+      rowEraseFits ? EraseToEndLength(col) + (nextAfterRowErase <= kScreenCols
+                                                  ? MoveLength(pen, line, at(nextAfterRowErase))
+                                                  : 0)
+                   : static_cast<std::size_t>(-1);
+  const std::size_t mark = out.size();
+  if (blanks <= ech && blanks <= rowErase) {
+    for (int c = col; c <= last; ++c) Put(pen, ' ', out);
+    view.Set(col, last, face);
+    col = last + 1;
+    if (counted != nullptr && face == *counted) *countedBytes += static_cast<int>(run);
+    return true;
+  }
+  if (rowErase < ech) {
+    EraseToEnd(col, out);
+    view.Set(col, kScreenCols, face);
+  } else {
+    AppendCounted(run, 'X', out);
+    view.Set(col, last, face);
+  }
+  if (counted != nullptr && face == *counted) {
+    *countedBytes += static_cast<int>(out.size() - mark);
+  }
+  col = last + 1;
+  return false;  // the cursor stayed behind
+}
+
+void TerminalRenderer::DrawRowPass(int row, const Row& want, int eraseFrom, const Cell& erase,
+                                   Pen& pen, std::string& out, const Cell* counted,
+                                   int* countedBytes) const {
+  const int line = rowOffset_ + row;
+  RowView view(want,
+               rowKnown_[static_cast<std::size_t>(row)] ? shown_.data() + Index(row, 1) : nullptr);
   if (eraseFrom > 0) {
-    MoveTo(pen, line, at(eraseFrom), out);
+    MoveTo(pen, line, colOffset_ + eraseFrom, out);
     SetAttributes(pen, erase, out);
     EraseToEnd(eraseFrom, out);
-    erased(eraseFrom, kScreenCols, erase);
+    view.Set(eraseFrom, kScreenCols, erase);
   }
   int col = 1;
   for (;;) {
-    col = nextToDraw(col);
+    col = view.NextToDraw(col);
     if (col > kScreenCols) break;
-    // Going right over a few cells that already show in the attributes in
-    // force: writing them again can be shorter than a move.
-    if (pen.row == line && pen.col != 0 && pen.col < at(col) && pen.col >= at(1) &&
-        pen.attributes) {
-      const std::size_t limit = MoveLength(pen, line, at(col));
-      std::size_t length = 0;
-      bool fits = true;
-      for (int c = pen.col - colOffset_; c < col && fits; ++c) {
-        const Cell& cell = view[static_cast<std::size_t>(c)];
-        length += glyphs_[cell.glyph].size;
-        fits = length < limit && correct(c) && TextAttributes::Of(cell) == *pen.attributes &&
-               FitsCharset(pen, cell.glyph);
-      }
-      if (fits) {
-        for (int c = pen.col - colOffset_; c < col; ++c) {
-          Put(pen, view[static_cast<std::size_t>(c)].glyph, out);
-        }
-      }
-    }
-    MoveTo(pen, line, at(col), out);
-    while (col <= kScreenCols && !correct(col)) {
-      const Cell& face = want[static_cast<std::size_t>(col)];
+    RewriteToReach(line, col, view, pen, out);
+    MoveTo(pen, line, colOffset_ + col, out);
+    // Draws from col on while the cursor follows.
+    while (col <= kScreenCols && !view.Correct(col)) {
+      const Cell& face = view.Want(col);
       SetAttributes(pen, face, out);
       if (face.glyph != ' ') {
         Put(pen, face.glyph, out);
-        view[static_cast<std::size_t>(col)] = face;
-        viewKnown[static_cast<std::size_t>(col)] = true;
+        view.Set(col, col, face);
         ++col;
         continue;
       }
-      // A run of blanks in one face: written as blanks, erased by ECH, or
-      // erased to the end of the row when nothing to its right is lost.
-      int last = col;
-      while (last < kScreenCols && want[static_cast<std::size_t>(last + 1)] == face &&
-             !correct(last + 1)) {
-        ++last;
-      }
-      const int run = last - col + 1;
-      const int next = nextToDraw(last + 1);
-      // Erasing to the end of the row must not take a cell that already
-      // shows right in another face.
-      const bool rowEraseFits = LastKeptCell(face) <= last;
-      int nextAfterRowErase = last + 1;
-      if (rowEraseFits) {
-        while (nextAfterRowErase <= kScreenCols &&
-               want[static_cast<std::size_t>(nextAfterRowErase)] == face) {
-          ++nextAfterRowErase;
-        }
-      }
-      Pen afterBlanks = pen;
-      afterBlanks.col = at(last) == cols_ ? 0 : at(last) + 1;
-      const std::size_t blanks =
-          static_cast<std::size_t>(run) +
-          (next <= kScreenCols ? MoveLength(afterBlanks, line, at(next)) : 0);
-      const std::size_t ech =
-          CountedLength(run) + (next <= kScreenCols ? MoveLength(pen, line, at(next)) : 0);
-      const std::size_t rowErase =
-          rowEraseFits ? EraseToEndLength(col) + (nextAfterRowErase <= kScreenCols
-                                                      ? MoveLength(pen, line, at(nextAfterRowErase))
-                                                      : 0)
-                       : static_cast<std::size_t>(-1);
-      const std::size_t mark = out.size();
-      if (blanks <= ech && blanks <= rowErase) {
-        for (int c = col; c <= last; ++c) Put(pen, ' ', out);
-        erased(col, last, face);
-        col = last + 1;
-        if (counted != nullptr && face == *counted) *countedBytes += static_cast<int>(run);
-        continue;
-      }
-      if (rowErase < ech) {
-        EraseToEnd(col, out);
-        erased(col, kScreenCols, face);
-      } else {
-        AppendCounted(run, 'X', out);
-        erased(col, last, face);
-      }
-      if (counted != nullptr && face == *counted) {
-        *countedBytes += static_cast<int>(out.size() - mark);
-      }
-      col = last + 1;
-      break;  // the cursor stayed behind
+      if (!DrawBlankRun(line, col, view, pen, out, counted, countedBytes)) break;
     }
   }
 }
@@ -538,7 +585,8 @@ void TerminalRenderer::DrawRow(int row, std::string& out) {
 }
 
 int TerminalRenderer::ScrollIfShorter(const std::array<int, kScreenRows + 1>& inPlace,
-                                      std::string& out) {
+                                      std::string& out, int leastGain, int onlyBy,
+                                      std::array<int, kScreenRows>* gainsBy) {
   // Rows are compared as a whole through a digest of their faces.
   std::array<std::uint64_t, kScreenRows + 1> wanted{};
   for (int row = 1; row <= kScreenRows; ++row) {
@@ -559,10 +607,12 @@ int TerminalRenderer::ScrollIfShorter(const std::array<int, kScreenRows + 1>& in
   // are drawn afterwards. A moved row that does not match is counted as
   // drawn whole.
   constexpr int kScrollCells = 12;  // about the bytes of the move and the deletion
-  int bestGain = 0;
+  int bestGain = leastGain;
   int bestTop = 0;
   int bestBy = 0;
+  if (gainsBy != nullptr) gainsBy->fill(kAnyGain);
   for (int by = 1; by < kScreenRows; ++by) {
+    if (onlyBy > 0 && by != onlyBy) continue;
     int inPlaceCost = 0;
     for (int row = kScreenRows - by + 1; row <= kScreenRows; ++row) {
       inPlaceCost += inPlace[static_cast<std::size_t>(row)];
@@ -575,6 +625,10 @@ int TerminalRenderer::ScrollIfShorter(const std::array<int, kScreenRows + 1>& in
         anyMatch = true;
       } else {
         scrolledCost += kScreenCols;
+      }
+      if (anyMatch && gainsBy != nullptr) {
+        int& gain = (*gainsBy)[static_cast<std::size_t>(by)];
+        gain = std::max(gain, inPlaceCost - scrolledCost);
       }
       if (anyMatch && inPlaceCost - scrolledCost > bestGain) {
         bestGain = inPlaceCost - scrolledCost;
@@ -646,13 +700,56 @@ void TerminalRenderer::DrawChanges(std::array<int, kScreenRows + 1> toDraw, std:
   const int changedRows = static_cast<int>(
       std::count_if(toDraw.begin() + 1, toDraw.end(), [](int n) { return n > 0; }));
   const bool anyKnown = std::find(rowKnown_.begin() + 1, rowKnown_.end(), true) != rowKnown_.end();
-  if (changedRows > 1 && anyKnown) {
-    if (const int moved = ScrollIfShorter(toDraw, out); moved > 0) {
-      // Only the rows from the moved ones down have changed.
-      for (int row = moved; row <= kScreenRows; ++row) {
-        const auto r = static_cast<std::size_t>(row);
-        toDraw[r] = CellsToDraw(row);
-      }
+  if (changedRows <= 1 || !anyKnown) {
+    DrawRows(toDraw, 0, out);
+    return;
+  }
+  // Moving rows is chosen by cells, which blanks drawn as erasures make a
+  // rough guess of bytes: the moves by the few distances the guess rates
+  // best are also drawn, beside, and the shortest drawing kept.
+  const TerminalRenderer saved = *this;
+  std::string plainOut;
+  std::array<int, kScreenRows> gains{};
+  {
+    TerminalRenderer probe = saved;
+    std::string ignored;
+    probe.ScrollIfShorter(toDraw, ignored, kAnyGain, 0, &gains);
+  }
+  const int plainFrom = ScrollIfShorter(toDraw, plainOut);
+  DrawRows(toDraw, plainFrom, plainOut);
+  constexpr int kDistancesTried = 3;
+  std::optional<TerminalRenderer> best;
+  std::string bestOut;
+  for (int tried = 0; tried < kDistancesTried; ++tried) {
+    const auto most = std::max_element(gains.begin() + 1, gains.end());
+    if (*most == kAnyGain) break;
+    const int by = static_cast<int>(most - gains.begin());
+    *most = kAnyGain;
+    // From the state before the plain drawing.
+    TerminalRenderer moved = saved;
+    std::string movedOut;
+    const int movedFrom = moved.ScrollIfShorter(toDraw, movedOut, kAnyGain, by);
+    if (movedFrom == 0) continue;
+    moved.DrawRows(toDraw, movedFrom, movedOut);
+    if (movedOut.size() < (best ? bestOut.size() : plainOut.size())) {
+      best = std::move(moved);
+      bestOut = std::move(movedOut);
+    }
+  }
+  if (best) {
+    *this = std::move(*best);
+    out += bestOut;
+  } else {
+    out += plainOut;
+  }
+}
+
+void TerminalRenderer::DrawRows(std::array<int, kScreenRows + 1> toDraw, int movedFrom,
+                                std::string& out) {
+  // Only the rows from the moved ones down have changed.
+  if (movedFrom > 0) {
+    for (int row = movedFrom; row <= kScreenRows; ++row) {
+      toDraw[static_cast<std::size_t>(row)] = CellsToDraw(row);
     }
   }
   if (rows_ > kScreenRows || cols_ > kScreenCols) PaintSurround(out);
@@ -812,83 +909,6 @@ void TerminalRenderer::Render(const CellGrid& cells, int cursorRow, int cursorCo
     out += "\x1b[?25h";
     cursorShown_ = true;
   }
-}
-
-std::string RenderFinalRows(const CellGrid& cells, int lastRow, std::string_view lineEnd,
-                            Charset charset) {
-  std::string out;
-  lastRow = std::clamp(lastRow, 0, kScreenRows);
-  for (int row = 1; row <= lastRow; ++row) {
-    std::optional<TextAttributes> attributes;
-    bool lineDrawing = false;
-    for (int col = 1; col <= kScreenCols; ++col) {
-      const Cell face = FaceOf(cells[Index(row, col)]);
-      AppendSgr(attributes, TextAttributes::Of(face), out);
-      if (charset == Charset::kUtf8) {
-        out += GlyphUtf8(face.glyph);
-        continue;
-      }
-      const EightBitGlyph glyph = EightBitGlyphOf(charset, face.glyph);
-      if (glyph.byte != ' ' && glyph.lineDrawing != lineDrawing) {
-        out += glyph.lineDrawing ? "\x1b(0" : "\x1b(B";
-        lineDrawing = glyph.lineDrawing;
-      }
-      out += glyph.byte;
-    }
-    if (lineDrawing) out += "\x1b(B";
-    out += "\x1b[0m";
-    out += lineEnd;
-  }
-  return out;
-}
-
-std::string RenderFinalScreen(const CellGrid& cells, int cursorRow, int cursorCol,
-                              std::string_view lineEnd, Charset charset) {
-  cursorRow = std::clamp(cursorRow, 1, kScreenRows);
-  cursorCol = std::clamp(cursorCol, 1, kScreenCols);
-  std::string out = RenderFinalRows(cells, kScreenRows, lineEnd, charset);
-  // No line end after the last row: on a terminal of 25 rows a line end there
-  // would scroll the top row away.
-  out.resize(out.size() - lineEnd.size());
-  out += '\r';
-  if (cursorRow < kScreenRows) {
-    out += "\x1b[";
-    AppendNumber(kScreenRows - cursorRow, out);
-    out += 'A';
-  }
-  if (cursorCol != 1) AppendCounted(cursorCol, 'G', out);
-  return out;
-}
-
-std::string RenderSizeNotice(int cols, int rows) {
-  // Each sentence starts a line of its own.
-  const std::string sentences[] = {
-      "Odovant needs a window of at least " + std::to_string(kScreenCols) + " columns by " +
-          std::to_string(kScreenRows) + " rows.",
-      "This window has " + std::to_string(cols) + " columns and " + std::to_string(rows) + " rows.",
-      "Please make it larger.",
-  };
-  std::string out = "\x1b[0m\x1b[2J";
-  const auto width = static_cast<std::size_t>(std::max(cols, 1));
-  int row = 1;
-  for (const std::string& text : sentences) {
-    std::size_t start = 0;
-    while (start < text.size() && row <= std::max(rows, 1)) {
-      std::size_t end = std::min(text.size(), start + width);
-      if (end < text.size()) {
-        // Break at the last blank that fits, or inside a word too long for
-        // a line of its own.
-        const std::size_t blank = text.rfind(' ', end);
-        if (blank != std::string::npos && blank > start) end = blank;
-      }
-      AppendPosition(row, 1, out);
-      out.append(text, start, end - start);
-      start = end;
-      while (start < text.size() && text[start] == ' ') ++start;
-      ++row;
-    }
-  }
-  return out;
 }
 
 }  // namespace odovant

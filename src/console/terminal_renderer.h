@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/cp437.h"
 #include "console/cell.h"
+#include "console/eight_bit.h"
 
 namespace odovant {
 
@@ -100,21 +100,55 @@ class TerminalRenderer {
   // nothing, where the display may not be erased.
   bool DrawErased(int from, std::array<int, kScreenRows + 1> toDraw, std::string& out);
   bool MayErase(int from) const;
-  int ScrollIfShorter(const std::array<int, kScreenRows + 1>& inPlace, std::string& out);
+  // Moves rows that scrolled where that gains more than leastGain cells (by
+  // the count of cells to draw), by onlyBy rows when given; the first row
+  // moved, or 0. gainsBy, when given, gets the best gain of each distance
+  // (kAnyGain where no row would come into its place).
+  static constexpr int kAnyGain = -kScreenRows * kScreenCols * 4;
+  int ScrollIfShorter(const std::array<int, kScreenRows + 1>& inPlace, std::string& out,
+                      int leastGain = 0, int onlyBy = 0,
+                      std::array<int, kScreenRows>* gainsBy = nullptr);
+  // Draws the rows still to draw, those from movedFrom on counted again.
+  void DrawRows(std::array<int, kScreenRows + 1> toDraw, int movedFrom, std::string& out);
   void PaintSurround(std::string& out);
   void DrawRow(int row, std::string& out);
   // Draws the cells of a row that do not show their faces yet; with
   // eraseFrom, first erases the row from that column on in the face erase.
   // Adds to countedBytes what it spends on blanks of the face counted.
+  class RowView;
+  // The part of a pass that writes again the cells between the cursor and
+  // col where that is shorter than moving over them.
+  void RewriteToReach(int line, int col, const RowView& view, Pen& pen, std::string& out) const;
+  // Draws the blank run at col (in the face wanted there) by the shortest of
+  // blanks, ECH and erasing to the end of the row; moves col past it. False
+  // when the cursor stayed behind (an erasure).
+  bool DrawBlankRun(int line, int& col, RowView& view, Pen& pen, std::string& out,
+                    const Cell* counted, int* countedBytes) const;
   void DrawRowPass(int row, const Row& want, int eraseFrom, const Cell& erase, Pen& pen,
                    std::string& out, const Cell* counted = nullptr,
                    int* countedBytes = nullptr) const;
 
-  // The shortest move of the cursor to row, col (window coordinates).
+  // A cursor move as sent: an absolute position, or how the row changes
+  // and then the column.
+  struct Move {
+    enum class Down { kNone, kRow, kLineFeeds, kDown, kUp };  // CSI d, LF, CSI B, CSI A
+    enum class Across { kNone, kColumn, kReturn, kRight, kBackspaces, kLeft };  // CSI G, CR, ...
+    bool position = true;                                                       // CSI row;col H
+    Down down = Down::kNone;
+    Across across = Across::kNone;
+  };
+  // The shortest move of the cursor to row, col (window coordinates); its
+  // length and its bytes both come from EmitMove, over a counting or an
+  // appending sink, so they cannot disagree.
+  Move PlanMove(const Pen& pen, int row, int col) const;
+  template <typename Sink>
+  void EmitMove(const Pen& pen, int row, int col, const Move& move, Sink& sink) const;
   void MoveTo(Pen& pen, int row, int col, std::string& out) const;
   std::size_t MoveLength(const Pen& pen, int row, int col) const;
   void SetAttributes(Pen& pen, const Cell& face, std::string& out) const;
   // Erases the picture's row from col (at the cursor) to its last column.
+  template <typename Sink>
+  void EmitEraseToEnd(int col, Sink& sink) const;
   std::size_t EraseToEndLength(int col) const;
   void EraseToEnd(int col, std::string& out) const;
   // Writes a glyph at the cursor and moves the pen past it.
@@ -151,26 +185,5 @@ class TerminalRenderer {
   // Room for the candidate drawings of a row.
   std::string scratch_[3];
 };
-
-// Rows 1 to lastRow as text for a terminal's ordinary scrolling screen:
-// every cell in its colours (blanks on black too, so the rows look as they did
-// while the program ran), each row ending with the attributes reset and
-// lineEnd (a bare LF where the terminal itself turns it into CR LF). In an
-// 8-bit set the line-drawing set is left at the end of each row.
-std::string RenderFinalRows(const CellGrid& cells, int lastRow, std::string_view lineEnd = "\r\n",
-                            Charset charset = Charset::kUtf8);
-
-// The final screen for the ordinary screen: all 25 rows, separated by
-// lineEnd, then the cursor moved back up to where the model's cursor stands
-// (cursorCol 81, a pending wrap, counts as 80). Whatever runs next on the
-// terminal goes on from the program's cursor, as it would on the screen the
-// program drew.
-std::string RenderFinalScreen(const CellGrid& cells, int cursorRow, int cursorCol,
-                              std::string_view lineEnd = "\r\n", Charset charset = Charset::kUtf8);
-
-// Clears a terminal of cols by rows that is too small for the screen and
-// asks for a larger window, giving the present size. The words are wrapped to
-// the window's width and lines beyond its height are left out.
-std::string RenderSizeNotice(int cols, int rows);
 
 }  // namespace odovant

@@ -1,5 +1,7 @@
 #include "log/history.h"
 
+#include <optional>
+
 #include "base/format.h"
 #include "data/next_service.h"
 #include "data/record_stream.h"
@@ -9,6 +11,9 @@ namespace odovant {
 namespace {
 
 constexpr std::uint8_t kUnderscore = 95;
+// The rule under each record, the same on the screen and on paper.
+constexpr std::string_view kRule = "__________________________________________________";
+static_assert(kRule.size() == 50 && kRule[0] == static_cast<char>(kUnderscore));
 constexpr int kScreenPage = 5;    // records between "ENTER for more..."
 constexpr int kPrinterPage = 13;  // records between "Ready printer for next page..."
 
@@ -16,15 +21,51 @@ bool IsYes(const std::string& answer) {
   return answer == "Y" || answer == "y" || answer == "yes";
 }
 
+// The viewer's walk through the log, newest first. Its first page is read
+// alone, so that it shows after reading only the records it holds; the rest
+// come in long runs, so that going through every page of a long log takes
+// few reads.
+class ViewerRecords {
+ public:
+  ViewerRecords(const RecordFile& file, long long count)
+      : file_(file), count_(count), firstPage_(file, count, kNewestFirst, kScreenPage) {}
+  ViewerRecords(const ViewerRecords&) = delete;
+  ViewerRecords& operator=(const ViewerRecords&) = delete;
+
+  bool Next() {
+    if (taken_ < kScreenPage) {
+      if (!firstPage_.Next()) return false;
+      ++taken_;
+      current_ = &firstPage_;
+      return true;
+    }
+    if (!rest_)
+      rest_.emplace(file_, count_ - kScreenPage, kNewestFirst, RecordStream::kLongRunLength);
+    current_ = &*rest_;
+    return rest_->Next();
+  }
+  const MaintenanceRecord& Record() const { return current_->Record(); }
+  long long Number() const { return current_->Number(); }
+
+ private:
+  static constexpr RecordStream::Order kNewestFirst = RecordStream::Order::kNewestFirst;
+  const RecordFile& file_;
+  long long count_;
+  RecordStream firstPage_;
+  std::optional<RecordStream> rest_;
+  const RecordStream* current_ = nullptr;
+  long long taken_ = 0;
+};
+
 // The first two lines of a record, the same on the screen and on paper:
 // mileage and description, then date, dealer and location.
 template <typename Output>
 void WriteMileageAndDateLines(Output& out, const MaintenanceRecord& record) {
   using R = MaintenanceRecord;
-  out.Write(FormatNumber("miles:####,###", record.Mileage()));
+  out.Write(FormatNumberInPlace("miles:####,###", record.Mileage()));
   out.Tab(26);
   out.WriteLine(record.View(R::kDescription));
-  out.Write(FormatText("date: \\      \\", record.View(R::kServiceDate)));
+  out.Write(FormatTextInPlace("date: \\      \\", record.View(R::kServiceDate)));
   out.Tab(26);
   out.Write(record.View(R::kDealerName));
   out.Tab(55);
@@ -39,22 +80,22 @@ void ShowRecord(Session& s, const MaintenanceRecord& record, long long number) {
   WriteMileageAndDateLines(con, record);
 
   con.SetColor(kBlack, c.hiliteColor);
-  con.Write("record #" + PlainNumber(number));
+  con.Write("record #");
+  con.Write(PlainNumberInPlace(number));
   con.SetColor(kLightGrey, c.backColor);
   con.Tab(26);
-  con.Write(FormatNumber("$#,###.##", record.Cost()));
+  con.Write(FormatNumberInPlace("$#,###.##", record.Cost()));
   con.Tab(38);
-  con.Write(FormatText("_#\\     \\", record.View(R::kDoc1Number)));
+  con.Write(FormatTextInPlace("_#\\     \\", record.View(R::kDoc1Number)));
   con.Tab(47);
   con.Write(record.View(R::kDoc1Type));
   con.Tab(59);
-  con.Write(FormatText("_#\\     \\", record.View(R::kDoc2Number)));
+  con.Write(FormatTextInPlace("_#\\     \\", record.View(R::kDoc2Number)));
   con.Tab(70);
   con.WriteLine(record.View(R::kDoc2Type));
 
   con.Tab(15);
-  Repeat(con, kUnderscore, 50);
-  con.EndLine();
+  con.WriteLine(kRule);
 }
 
 // The four printed lines of one record.
@@ -62,9 +103,10 @@ void PrintRecord(Printer& p, const MaintenanceRecord& record, long long number) 
   using R = MaintenanceRecord;
   WriteMileageAndDateLines(p, record);
 
-  p.Write("record #" + PlainNumber(number));
+  p.Write("record #");
+  p.Write(PlainNumberInPlace(number));
   p.Tab(26);
-  p.Write(FormatNumber("$####.##", record.Cost()));
+  p.Write(FormatNumberInPlace("$####.##", record.Cost()));
   p.Tab(38);
   p.Write("#");
   p.Write(record.View(R::kDoc1Number));
@@ -77,7 +119,6 @@ void PrintRecord(Printer& p, const MaintenanceRecord& record, long long number) 
   p.WriteLine(record.View(R::kDoc2Type));
 
   p.Tab(15);
-  static const std::string kRule(50, static_cast<char>(kUnderscore));
   p.WriteLine(kRule);
 }
 
@@ -105,7 +146,7 @@ Step RunHistory(Session& s) {
   s.logFile.Read(s.recordCount);
 
   int page = 1;
-  RecordStream records(s.logFile, s.recordCount, RecordStream::Order::kNewestFirst, kScreenPage);
+  ViewerRecords records(s.logFile, s.recordCount);
   while (records.Next()) {
     ShowRecord(s, records.Record(), records.Number());
     ++page;

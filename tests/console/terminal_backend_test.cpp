@@ -107,6 +107,23 @@ class PtyChild {
     return mode;
   }
 
+  // What a reader of the terminal (the shell, after the child) finds there
+  // at once, read without waiting.
+  std::string ReadAsTheShell() {
+    termios mode = Mode();
+    mode.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    mode.c_cc[VMIN] = 0;
+    mode.c_cc[VTIME] = 0;
+    tcsetattr(slave_, TCSANOW, &mode);
+    std::string text;
+    char bytes[256];
+    ssize_t count = 0;
+    while ((count = read(slave_, bytes, sizeof bytes)) > 0) {
+      text.append(bytes, static_cast<std::size_t>(count));
+    }
+    return text;
+  }
+
   void Type(std::string_view bytes) {
     ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
@@ -206,8 +223,20 @@ std::string Describe(const Key& key) {
 // The program the child runs: draws READY, reports every key and echoes the
 // characters. ENTER or the end of input finishes; '!' aborts, '#' raises
 // SIGSEGV, '*' rings the bell.
+void EchoKeysOn(TerminalBackend& backend, int reportFd);
+
 void EchoKeys(int reportFd) {
   TerminalBackend backend;
+  EchoKeysOn(backend, reportFd);
+}
+
+// The same on a terminal that takes cursor styles.
+void EchoKeysWithCursorStyles(int reportFd) {
+  TerminalBackend backend(Charset::kUtf8, true);
+  EchoKeysOn(backend, reportFd);
+}
+
+void EchoKeysOn(TerminalBackend& backend, int reportFd) {
   Screen screen;
   screen.Write("READY");
   screen.Locate(3, 1);
@@ -315,7 +344,7 @@ TEST(TerminalBackend, SuspendRestoresAndContinueSetsUpAndRedraws) {
   ExpectModeRestored(child, "after finishing");
 }
 
-TEST(TerminalBackend, EchoAndFinishLeaveTheLastScreenVisible) {
+TEST(TerminalBackend, EchoIsTheCharacterAloneAndNothingFollowsTheRestore) {
   PtyChild child(EchoKeys);
   ASSERT_TRUE(child.WaitForOutput("READY"));
   child.Settle();
@@ -345,16 +374,82 @@ TEST(TerminalBackend, EchoAndFinishLeaveTheLastScreenVisible) {
   const auto restore = after.find(kRestore);
   ASSERT_NE(restore, std::string::npos) << after;
   EXPECT_EQ(Count(after, kRestore), 1u);
-  // The screen goes again onto the ordinary screen, and the cursor goes back
-  // to where the program left it: row 3, column 8, after the text.
-  const std::string black = "\x1b[37;40;25m";
-  const std::string blankRow = black + std::string(80, ' ') + "\x1b[0m";
-  std::string expected = black + "READY" + std::string(75, ' ') + "\x1b[0m\r\n" + blankRow +
-                         "\r\n" + black + "a\xC3\xAB*DONE" + std::string(73, ' ') + "\x1b[0m";
-  for (int row = 4; row <= 25; ++row) expected += "\r\n" + blankRow;
-  expected += "\r\x1b[22A\x1b[8G";
-  EXPECT_EQ(after.substr(restore + kRestore.size()), expected);
+  // The last screen is drawn on the alternate screen; once that is left the
+  // shell's screen comes back as it was, and nothing is written over it.
+  EXPECT_LT(after.find("DONE"), restore) << after;
+  EXPECT_EQ(after.substr(restore + kRestore.size()), "");
   ExpectModeRestored(child, "after Finish");
+}
+
+TEST(TerminalBackend, KeysTypedBeforeTheEndDoNotReachTheShell) {
+  PtyChild child([](int reportFd) {
+    TerminalBackend backend;
+    Screen screen;
+    screen.Write("READY");
+    backend.Present(screen);
+    Report(reportFd, "ready");
+    backend.ReadKey();
+    Report(reportFd, "ending");
+    // Keys typed meanwhile wait in the terminal's input queue.
+    std::this_thread::sleep_for(300ms);
+    backend.Finish(screen);
+  });
+  ASSERT_TRUE(child.WaitForReport("ready"));
+  child.Type("x");
+  ASSERT_TRUE(child.WaitForReport("ending"));
+  child.Type("ls\r");
+  const int status = child.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  // What the shell would read next from the terminal, in its own mode.
+  EXPECT_EQ(child.ReadAsTheShell(), "") << "keys typed ahead were dropped";
+}
+
+TEST(TerminalBackend, UnderlineCursorWhileRunningAndTheTerminalsOwnOnEveryWayOut) {
+  constexpr std::string_view kUnderline = "\x1b[4 q";
+  constexpr std::string_view kDefault = "\x1b[0 q";
+  const std::string restore = std::string(kDefault) + std::string(kRestore);
+  // Finish, an ending signal, a suspension and the return from it.
+  {
+    PtyChild child(EchoKeysWithCursorStyles);
+    ASSERT_TRUE(child.WaitForOutput("READY"));
+    const std::string start = child.Output();
+    EXPECT_EQ(start.find(kSetUp), 0u) << start;
+    EXPECT_NE(start.find(kUnderline), std::string::npos) << start;
+    EXPECT_LT(start.find(kUnderline), start.find("READY")) << "before anything is drawn";
+
+    std::size_t mark = child.Output().size();
+    kill(child.Pid(), SIGTSTP);
+    ASSERT_TRUE(child.WaitForOutput("READY", mark));
+    std::string after = child.Output().substr(mark);
+    ASSERT_NE(after.find(restore), std::string::npos) << after;
+    EXPECT_LT(after.find(restore), after.find(kUnderline)) << after;
+    EXPECT_LT(after.find(kUnderline), after.find("READY")) << after;
+
+    mark = child.Output().size();
+    child.Type("\r");
+    EXPECT_EQ(child.Wait(), 0);
+    after = child.Output().substr(mark);
+    EXPECT_EQ(Count(after, kDefault), 1u) << after;
+    EXPECT_EQ(after.substr(after.size() - restore.size()), restore) << after;
+  }
+  {
+    PtyChild child(EchoKeysWithCursorStyles);
+    ASSERT_TRUE(child.WaitForOutput("READY"));
+    const std::size_t mark = child.Output().size();
+    kill(child.Pid(), SIGTERM);
+    const int status = child.Wait();
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    const std::string after = child.Output().substr(mark);
+    EXPECT_EQ(Count(after, restore), 1u) << after;
+  }
+  // Without cursor styles no DECSCUSR goes out at all.
+  {
+    PtyChild child(EchoKeys);
+    ASSERT_TRUE(child.WaitForOutput("READY"));
+    child.Type("\r");
+    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_EQ(child.Output().find(" q"), std::string::npos) << child.Output();
+  }
 }
 
 TEST(TerminalBackend, DecodesKeysWithoutWaitingOnALoneEsc) {
@@ -461,6 +556,35 @@ TEST(MakeBackend, ChoosesByWhetherInputIsATerminal) {
     EXPECT_EQ(child.Wait(), 0);
     EXPECT_EQ(child.Reports(), "line\n");
     EXPECT_EQ(child.Output().find('\x1b'), std::string::npos) << "the line backend draws nothing";
+  }
+}
+
+TEST(MakeBackend, CursorStylesByTheTerminalsType) {
+  struct TermCase {
+    const char* term;
+    bool styles;
+  };
+  const TermCase cases[] = {
+      {"xterm", true},         {"xterm-256color", true}, {"xterm-kitty", true},
+      {"tmux-256color", true}, {"rxvt-unicode", true},   {"alacritty", true},
+      {"foot", true},          {"st-256color", true},    {"linux", false},
+      {"vt100", false},        {"screen", false},        {"screen-256color", false},
+      {"rxvt", false},         {"xtermish", false},      {"stterm", false},
+      {"ansi", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TermHasCursorStyles(c.term), c.styles) << c.term;
+
+  // The program itself, through MakeBackend: the underline cursor, and its
+  // restore at the end, only where TERM has styles.
+  for (const auto& c : {cases[1], cases[8]}) {
+    PtyChild child([&](int reportFd) {
+      SetTerm(c.term);
+      ReportBackendKind(reportFd);
+    });
+    EXPECT_EQ(child.Wait(), 0) << c.term;
+    EXPECT_EQ(child.Reports(), "terminal\n") << c.term;
+    EXPECT_EQ(Count(child.Output(), "\x1b[4 q"), c.styles ? 1u : 0u) << c.term;
+    EXPECT_EQ(Count(child.Output(), "\x1b[0 q"), c.styles ? 1u : 0u) << c.term;
   }
 }
 

@@ -261,7 +261,7 @@ def control_problems(output):
     sequences are cursor positions, rows, columns and relative moves,
     colours, erasing (lines, characters, the display), modes, deleting
     lines (rows that scrolled are moved, not drawn again), the scroll
-    margins and the window size request."""
+    margins, the window size request and the cursor style."""
     problems = []
     i = 0
     data = bytes(output)
@@ -274,6 +274,9 @@ def control_problems(output):
                     j += 1
                 if j < len(data) and data[j] in b"HGdABCDmJKXhlMrt":
                     i = j + 1
+                    continue
+                if data[j:j + 2] == b" q":  # the cursor style (DECSCUSR)
+                    i = j + 2
                     continue
             problems.append("escape sequence %r at %d" % (data[i:i + 12], i))
             i += 1

@@ -46,6 +46,8 @@ def byte_problems(output, latin):
                 j = i + 2
                 while j < len(data) and 0x30 <= data[j] <= 0x3F:
                     j += 1
+                if data[j:j + 2] == b" q":  # the cursor style (DECSCUSR)
+                    j += 1
                 if j < len(data) and 0x40 <= data[j] <= 0x7E:
                     i = j + 1
                     continue
