@@ -635,13 +635,13 @@ std::size_t LeastFullDraw(const Screen& screen) {
   for (int row = 1; row <= kScreenRows; ++row) {
     bytes += 4;  // ESC [ n H
     for (int col = 1; col <= kScreenCols; ++col) {
-      const Cell& cell = screen.At(row, col);
+      const Cell cell = screen.At(row, col);
       bytes += GlyphUtf8(cell.glyph).size();
       const bool first = row == 1 && col == 1;
-      const Cell* before = first     ? nullptr
-                           : col > 1 ? &screen.At(row, col - 1)
-                                     : &screen.At(row - 1, kScreenCols);
-      if (first || before->fg != cell.fg || before->bg != cell.bg) bytes += 5;  // ESC [ nn m
+      const Cell before = first     ? cell
+                          : col > 1 ? screen.At(row, col - 1)
+                                    : screen.At(row - 1, kScreenCols);
+      if (first || before.fg != cell.fg || before.bg != cell.bg) bytes += 5;  // ESC [ nn m
     }
   }
   return bytes;
