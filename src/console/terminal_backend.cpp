@@ -329,10 +329,21 @@ void TerminalBackend::Finish(const Screen& screen) {
   // The restore drops keys typed ahead (TCSAFLUSH) once the screen has gone
   // out: nothing typed during the program reaches the shell, and nothing
   // waits for more keys to come.
-  SignalBlock block;
-  state.finished = 1;
-  state.suspended = 0;
-  RestoreTerminal();
+  {
+    SignalBlock block;
+    state.finished = 1;
+    state.suspended = 0;
+    RestoreTerminal();
+  }
+  // The screen is not cleared at the end: the last screen stays on the
+  // ordinary screen, with the cursor where the program left it (row 18,
+  // column 1 after the farewell).
+  const bool newlineReturns =
+      (state.saved.c_oflag & OPOST) != 0 && (state.saved.c_oflag & ONLCR) != 0;
+  out_ =
+      RenderFinalScreen(cells_, cursorRow_, cursorCol_, newlineReturns ? "\n" : "\r\n", charset_);
+  WriteAll(outFd_, out_.data(), out_.size());
+  out_.clear();
 }
 
 }  // namespace odovant

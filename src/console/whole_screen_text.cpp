@@ -44,6 +44,18 @@ std::string RenderFinalRows(const CellGrid& cells, int lastRow, std::string_view
   return out;
 }
 
+std::string RenderFinalScreen(const CellGrid& cells, int cursorRow, int cursorCol,
+                              std::string_view lineEnd, Charset charset) {
+  cursorRow = std::clamp(cursorRow, 1, kScreenRows);
+  cursorCol = std::clamp(cursorCol, 1, kScreenCols);
+  std::string out = RenderFinalRows(cells, kScreenRows, lineEnd, charset);
+  out.resize(out.size() - lineEnd.size());
+  out += '\r';
+  if (cursorRow < kScreenRows) out += "\x1b[" + std::to_string(kScreenRows - cursorRow) + "A";
+  if (cursorCol != 1) out += "\x1b[" + std::to_string(cursorCol) + "G";
+  return out;
+}
+
 std::string RenderSizeNotice(int cols, int rows) {
   // Each sentence starts a line of its own.
   const std::string sentences[] = {

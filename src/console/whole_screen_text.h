@@ -19,6 +19,13 @@ namespace odovant {
 std::string RenderFinalRows(const CellGrid& cells, int lastRow, std::string_view lineEnd = "\r\n",
                             Charset charset = Charset::kUtf8);
 
+// The last screen for the ordinary screen once the program has left the
+// alternate one: all 25 rows as RenderFinalRows writes them, without a line
+// end after the last (it would scroll the top row away on a terminal of 25
+// rows), and the cursor then moved to cursorRow, cursorCol.
+std::string RenderFinalScreen(const CellGrid& cells, int cursorRow, int cursorCol,
+                              std::string_view lineEnd = "\r\n", Charset charset = Charset::kUtf8);
+
 // Clears a terminal of cols by rows that is too small for the screen and
 // asks for a larger window, giving the present size. The words are wrapped to
 // the window's width and lines beyond its height are left out.

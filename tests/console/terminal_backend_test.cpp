@@ -344,7 +344,7 @@ TEST(TerminalBackend, SuspendRestoresAndContinueSetsUpAndRedraws) {
   ExpectModeRestored(child, "after finishing");
 }
 
-TEST(TerminalBackend, EchoIsTheCharacterAloneAndNothingFollowsTheRestore) {
+TEST(TerminalBackend, EchoAndFinishLeaveTheLastScreenVisible) {
   PtyChild child(EchoKeys);
   ASSERT_TRUE(child.WaitForOutput("READY"));
   child.Settle();
@@ -374,10 +374,15 @@ TEST(TerminalBackend, EchoIsTheCharacterAloneAndNothingFollowsTheRestore) {
   const auto restore = after.find(kRestore);
   ASSERT_NE(restore, std::string::npos) << after;
   EXPECT_EQ(Count(after, kRestore), 1u);
-  // The last screen is drawn on the alternate screen; once that is left the
-  // shell's screen comes back as it was, and nothing is written over it.
-  EXPECT_LT(after.find("DONE"), restore) << after;
-  EXPECT_EQ(after.substr(restore + kRestore.size()), "");
+  // The screen goes again onto the ordinary screen, and the cursor goes back
+  // to where the program left it: row 3, column 8, after the text.
+  const std::string black = "\x1b[37;40;25m";
+  const std::string blankRow = black + std::string(80, ' ') + "\x1b[0m";
+  std::string expected = black + "READY" + std::string(75, ' ') + "\x1b[0m\r\n" + blankRow +
+                         "\r\n" + black + "a\xC3\xAB*DONE" + std::string(73, ' ') + "\x1b[0m";
+  for (int row = 4; row <= 25; ++row) expected += "\r\n" + blankRow;
+  expected += "\r\x1b[22A\x1b[8G";
+  EXPECT_EQ(after.substr(restore + kRestore.size()), expected);
   ExpectModeRestored(child, "after Finish");
 }
 
@@ -430,7 +435,9 @@ TEST(TerminalBackend, UnderlineCursorWhileRunningAndTheTerminalsOwnOnEveryWayOut
     EXPECT_EQ(child.Wait(), 0);
     after = child.Output().substr(mark);
     EXPECT_EQ(Count(after, kDefault), 1u) << after;
-    EXPECT_EQ(after.substr(after.size() - restore.size()), restore) << after;
+    // The terminal's own cursor is back before the alternate screen is left
+    // (the last screen is then written again on the ordinary screen).
+    EXPECT_NE(after.find(restore), std::string::npos) << after;
   }
   {
     PtyChild child(EchoKeysWithCursorStyles);

@@ -872,6 +872,43 @@ TEST(FinalRows, EveryCellInItsColours) {
       << "blanks on black are written too, as the program showed them";
 }
 
+TEST(FinalRows, FinalScreenLeavesTheCursorWhereTheModelHasIt) {
+  // The farewell: a blue screen, text on row 17, the cursor at row 18,
+  // column 1. All 25 rows are written, without a line end after the last, and
+  // the cursor goes back up 7 rows.
+  Screen farewell;
+  farewell.SetColor(7, 1);
+  farewell.Clear();
+  farewell.Locate(17, 14);
+  farewell.WriteLine("Thanks");
+  const std::string out = RenderFinalScreen(farewell.Cells(), 18, 1);
+  const std::string blueRow = "\x1b[37;44;25m" + std::string(80, ' ') + "\x1b[0m";
+  EXPECT_EQ(out.rfind(blueRow + "\r\x1b[7A"), out.size() - blueRow.size() - 5);
+  std::size_t lineEnds = 0;
+  for (std::size_t at = out.find("\r\n"); at != std::string::npos; at = out.find("\r\n", at + 1))
+    ++lineEnds;
+  EXPECT_EQ(lineEnds, 24u);
+
+  struct CursorCase {
+    int cursorRow;
+    int cursorCol;
+    const char* tail;
+  };
+  const CursorCase cases[] = {
+      {25, 1, "\x1b[0m\r"},                  // on the last row, column 1
+      {25, 41, "\x1b[0m\r\x1b[41G"},         // on the last row, after 40 columns
+      {5, 81, "\x1b[0m\r\x1b[20A\x1b[80G"},  // a pending wrap stands on column 80
+      {1, 10, "\x1b[0m\r\x1b[24A\x1b[10G"},
+  };
+  for (const auto& c : cases) {
+    Screen screen;
+    const std::string text = RenderFinalScreen(screen.Cells(), c.cursorRow, c.cursorCol, "\n");
+    const std::string tail = std::string(80, ' ') + c.tail;
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << c.cursorRow << "," << c.cursorCol;
+  }
+}
+
 TEST(SizeNotice, FitsTheWindowAndGivesItsSize) {
   struct NoticeCase {
     int cols;

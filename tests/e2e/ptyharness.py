@@ -81,7 +81,6 @@ class CgaScreen(pyte.Screen):
 
     def __init__(self, columns, lines):
         self.ordinary = None  # (buffer, cursor) while the alternate screen shows
-        self.last_alternate = None  # the alternate screen as it was last left
         super().__init__(columns, lines)
 
     def set_mode(self, *modes, **kwargs):
@@ -98,7 +97,6 @@ class CgaScreen(pyte.Screen):
         if kwargs.get("private") and ALTERNATE_SCREEN in modes:
             modes = tuple(mode for mode in modes if mode != ALTERNATE_SCREEN)
             if self.ordinary is not None:
-                self.last_alternate = (self.buffer, copy.copy(self.cursor))
                 self.buffer, cursor = self.ordinary
                 self.cursor.x, self.cursor.y = cursor.x, cursor.y
                 self.cursor.attrs = cursor.attrs
@@ -336,15 +334,6 @@ class PtyProgram:
         bg = CGA_FROM_ANSI[ANSI_NAMES.index(char.bg)] if char.bg in ANSI_NAMES else None
         return Shown(char.data, fg, bg, bool(getattr(char, "blink", False)))
 
-    def show_last_alternate_screen(self):
-        """Once the program has left the alternate screen (and the ordinary
-        screen is back as it was), shows again what it last drew there, for
-        text_at and cell."""
-        buffer, cursor = self.screen.last_alternate
-        self.screen.buffer = buffer
-        self.screen.cursor.x, self.screen.cursor.y = cursor.x, cursor.y
-        self.screen.dirty.update(range(self.screen.lines))
-
     def cursor(self):
         """The terminal cursor as (row, col), 1-based."""
         return self.screen.cursor.y + 1, self.screen.cursor.x + 1
@@ -385,7 +374,6 @@ class Display:
 
     # Reading works as for the program's own terminal.
     pump = PtyProgram.pump
-    show_last_alternate_screen = PtyProgram.show_last_alternate_screen
     settle = PtyProgram.settle
     wait_until = PtyProgram.wait_until
     wait_for_text = PtyProgram.wait_for_text

@@ -141,7 +141,6 @@ class Screens(unittest.TestCase):
 
                 program.answer("7")
                 self.assertTrue(os.WIFEXITED(program.wait_exit()))
-                program.show_last_alternate_screen()
                 self.assertRun(program, 17, 14, "Thanks for using ", 7 if scheme["hilite"] > 4
                                else scheme["hilite"], 0)
                 self.assertRun(program, 17, 31, " ODOVANT",
@@ -241,9 +240,7 @@ class Screens(unittest.TestCase):
         display.pump(0.2)
         self.assertEqual(display.output.count(RESTORE), 1)
         self.assertIsNone(display.screen.ordinary, "left on the alternate screen")
-        self.assertTrue(display.output.endswith(RESTORE), "nothing after the restore")
-        display.show_last_alternate_screen()
-        self.assertEqual(display.text_at(16, 37, 13), "2. Half typed")  # the last screen drawn
+        self.assertEqual(display.text_at(16, 37, 13), "2. Half typed")  # the last screen stays
         self.assertEqual(files.control_problems(display.output), [])
         # The label was never finished with ENTER: nothing is written.
         self.assertEqual(files.read_files(self.directory.name),

@@ -64,7 +64,7 @@ class OnATerminal(unittest.TestCase):
         self.assertTrue(program.wait_for_text("y\u00eb ", row=5, col=61))
         self.assertEqual(program.cursor(), (5, 63))
 
-    def test_farewell_is_the_last_screen_and_nothing_follows_the_restore(self):
+    def test_final_screen_stays_on_the_ordinary_screen(self):
         program = self.start()
         self.reach_menu(program)
         program.type("7\r")
@@ -73,10 +73,6 @@ class OnATerminal(unittest.TestCase):
         self.assertTrue(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, status)
         self.assertIsNone(program.screen.ordinary, "still on the alternate screen")
         self.assertEqual(program.output.count(RESTORE), 1)
-        # The shell's screen comes back as it was: nothing is written on it.
-        self.assertTrue(program.output.endswith(RESTORE), program.output[-200:])
-        self.assertEqual(program.screen_text().strip(), "")
-        program.show_last_alternate_screen()
         # The farewell line at row 17, in its colours: HiliteColor on black,
         # then the name in AlertColor, red blinking.
         self.assertEqual(program.text_at(17, 14, 25), "Thanks for using  ODOVANT")
@@ -84,8 +80,8 @@ class OnATerminal(unittest.TestCase):
         self.assertEqual(program.cell(17, 32), ptyharness.Shown("O", 4, 0, True))
         self.assertEqual(program.text_at(15, 10, 15), "Choice number:7")
         self.assertEqual(program.cell(15, 10).bg, 1, "the menu's blue background stays")
-        # The whole screen was drawn, the cleared rows below the menu blue
-        # too, and the cursor stood where the program left it: row 18, column 1.
+        # The whole screen stays, the cleared rows below the menu blue too,
+        # and the cursor stands where the program left it: row 18, column 1.
         self.assertEqual(program.cell(25, 80), ptyharness.Shown(" ", 7, 1, False))
         self.assertEqual(program.cell(1, 1).bg, 1)
         self.assertEqual(program.cursor(), (18, 1))

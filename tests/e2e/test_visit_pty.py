@@ -278,8 +278,6 @@ class Visit(unittest.TestCase):
         self.assertTrue(status is not None and os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0,
                         status)
         self.assertEqual(program.output.count(RESTORE), 1)
-        self.assertTrue(program.output.endswith(RESTORE), "nothing after the restore")
-        program.show_last_alternate_screen()
         self.assertEqual(program.text_at(17, 14, 25), "Thanks for using  ODOVANT")
         self.assertEqual(files.control_problems(program.output), [])
         self.assertFiles(expected)
