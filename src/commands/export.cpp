@@ -250,7 +250,7 @@ int RunExport(const ExportRequest& request, std::ostream& err) {
   RecordFilter filter(request.filter, request.currentYear);
   RecordFilter* const passes = filter.Empty() ? nullptr : &filter;
   RefuseDataFileAsOutput(request.output);
-  const Vehicle vehicle = OpenVehicle(request.slot);
+  const Vehicle vehicle = OpenVehicle(request.slot, VehicleUse::kAlongside);
   if (request.format == ExportFormat::kLubeLogger) {
     // Every date is checked before anything is written: a failing export
     // writes nothing.

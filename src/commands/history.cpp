@@ -242,7 +242,7 @@ void HistoryWriter::Total(std::string& out) const {
 
 int RunHistory(const HistoryRequest& request, std::ostream& err) {
   RecordFilter filter(request.filter, request.currentYear);
-  const Vehicle vehicle = OpenVehicle(request.slot);
+  const Vehicle vehicle = OpenVehicle(request.slot, VehicleUse::kAlongside);
   const long long count = vehicle.Count();
   const bool terminal = IsTerminal(1);
   HistoryFormat format = request.format;

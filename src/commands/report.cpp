@@ -768,7 +768,7 @@ std::optional<std::string> NextServiceDateOf(int slot, int currentYear) {
 int RunReport(const ReportRequest& request, std::ostream& err) {
   const std::optional<std::string> nextServiceDate =
       NextServiceDateOf(request.slot, request.currentYear);
-  const Vehicle vehicle = OpenVehicle(request.slot);
+  const Vehicle vehicle = OpenVehicle(request.slot, VehicleUse::kAlongside);
   const long long count = vehicle.Count();
   if (count == 0) {
     // Nothing to report: no output file either.

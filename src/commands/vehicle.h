@@ -10,11 +10,13 @@ namespace odovant {
 
 // How a command shares a vehicle with other Odovant runs.
 enum class VehicleUse {
-  // For this run alone until the Vehicle goes (export, import, report): a
+  // For this run alone until the Vehicle goes (import, which writes): a
   // vehicle another run has open raises VehicleInUseError, whose message is
   // "Vehicle 3 is in use by another Odovant run.".
   kAlone,
-  // Read beside a run that has it open (list): nothing is refused.
+  // Read beside a run that has it open (list, export, report, history, due,
+  // check, verify): nothing is refused, and what is read is the committed
+  // state, as the journal of a write in progress says it was.
   kAlongside,
 };
 

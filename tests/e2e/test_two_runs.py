@@ -320,8 +320,8 @@ class NewVehicle(unittest.TestCase):
 
 class CommandsAndScreens(unittest.TestCase):
     """A command meets a vehicle that a screen run has open (for an entry, its
-    sheet or a correction): export, import and report are refused at once with the
-    notice's words and change nothing; list reads alongside."""
+    sheet or a correction): import is refused at once with the notice's words
+    and changes nothing; list, export and report read alongside."""
 
     def test_a_command_finds_the_vehicle_in_use(self):
         holder = tempfile.TemporaryDirectory()
@@ -337,15 +337,19 @@ class CommandsAndScreens(unittest.TestCase):
                 screens = harness.Run(PROGRAM, directory, visit, keep_input=True)
                 if not screens.waiting_for_input():
                     time.sleep(0.5)
-                for command in (["export", "1", "-o", "out.csv"], ["import", "1", rows],
-                                ["report", "1", "--output", "out.html"]):
-                    result = subprocess.run([PROGRAM] + command, cwd=directory,
-                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                            timeout=60)
-                    self.assertEqual((result.returncode, result.stdout, result.stderr),
-                                     (1, b"", ("odovant %s: %s\n" % (command[0], IN_USE)).encode()))
-                self.assertFalse(os.path.exists(os.path.join(directory, "out.csv")))
-                self.assertFalse(os.path.exists(os.path.join(directory, "out.html")))
+                result = subprocess.run([PROGRAM, "import", "1", rows], cwd=directory,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual((result.returncode, result.stdout, result.stderr),
+                                 (1, b"", ("odovant import: %s\n" % IN_USE).encode()))
+                beside = subprocess.run([PROGRAM, "export", "1"], cwd=directory,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual((beside.returncode, beside.stderr), (0, b""))
+                self.assertEqual(len(beside.stdout.splitlines()), 3)
+                report = subprocess.run([PROGRAM, "report", "1", "--output", "out.html"],
+                                        cwd=directory, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual((report.returncode, report.stderr), (0, b""))
+                os.remove(os.path.join(directory, "out.html"))
                 listing = subprocess.run([PROGRAM, "list"], cwd=directory, stdout=subprocess.PIPE,
                                          stderr=subprocess.PIPE, timeout=60)
                 self.assertEqual((listing.returncode, listing.stderr), (0, b""))
