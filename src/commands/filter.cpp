@@ -14,11 +14,164 @@
 
 namespace odovant {
 
+// A --regex pattern, with the literal every match of it holds (in ASCII
+// lower case, empty when none was found): a field without that literal is
+// not searched. A pattern that is nothing but its literal is not searched
+// at all.
 struct RecordFilter::Patterns {
-  std::vector<std::regex> compiled;
+  struct Pattern {
+    std::regex compiled;
+    std::string literal;
+    bool literalOnly = false;
+  };
+  std::vector<Pattern> patterns;
+  std::cmatch match;  // reused: a search without one makes its own each time
 };
 
 namespace {
+
+char AsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+
+// The longest run of plain ASCII characters every match of an ECMAScript
+// pattern contains, in lower case (as `icase` compares them); `whole` says
+// the pattern is that run and nothing else. Conservative: an alternation
+// outside a group, or anything not understood, gives no run; groups,
+// classes, anchors, `.` and escapes that are not punctuation end a run; a
+// character that may be left out (`?`, `*`, `{0,`) is not part of one.
+std::string RequiredLiteral(std::string_view pattern, bool& whole) {
+  whole = false;
+  const std::size_t n = pattern.size();
+  std::string best;
+  std::string run;
+  bool plain = true;  // nothing but literal characters so far
+  std::size_t i = 0;
+  constexpr std::size_t npos = std::string_view::npos;
+  const auto endRun = [&] {
+    if (run.size() > best.size()) best = run;
+    run.clear();
+  };
+  const auto isPunct = [](char c) {
+    return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') ||
+           (c >= '{' && c <= '~');
+  };
+  // A class from its '[' at j; the index after its ']', or n when it does
+  // not read plainly.
+  const auto skipClass = [&](std::size_t j) {
+    ++j;
+    if (j < n && pattern[j] == '^') ++j;
+    if (j < n && pattern[j] == ']') return npos;  // "[]" and "[^]" are read differently
+    while (j < n && pattern[j] != ']') j += pattern[j] == '\\' ? 2 : 1;
+    return j < n ? j + 1 : npos;
+  };
+  // The quantifier at i, if any, skipped: -1 none, else its least count;
+  // -2 for one that does not read.
+  const auto quantifier = [&]() -> int {
+    if (i >= n) return -1;
+    int minimum = -1;
+    const char c = pattern[i];
+    if (c == '*' || c == '?' || c == '+') {
+      minimum = c == '+' ? 1 : 0;
+      ++i;
+    } else if (c == '{') {
+      std::size_t j = i + 1;
+      int count = 0;
+      const std::size_t first = j;
+      while (j < n && pattern[j] >= '0' && pattern[j] <= '9') {
+        if (count < 1000) count = count * 10 + (pattern[j] - '0');
+        ++j;
+      }
+      if (j == first) return -2;
+      if (j < n && pattern[j] == ',') {
+        ++j;
+        while (j < n && pattern[j] >= '0' && pattern[j] <= '9') ++j;
+      }
+      if (j >= n || pattern[j] != '}') return -2;
+      minimum = count;
+      i = j + 1;
+    } else {
+      return -1;
+    }
+    if (i < n && pattern[i] == '?') ++i;  // lazy
+    plain = false;
+    return minimum;
+  };
+  // Whatever was just passed is not a literal: it ends the run, and so does
+  // its quantifier.
+  const auto other = [&] {
+    plain = false;
+    endRun();
+    return quantifier() != -2;
+  };
+  // A literal character: in the run unless it may be left out; a repeat
+  // ends the run after it.
+  const auto literal = [&](char c) {
+    const int minimum = quantifier();
+    if (minimum == -2) return false;
+    if (minimum == 0) {
+      endRun();
+    } else {
+      run += AsciiLower(c);
+      if (minimum > 0) endRun();
+    }
+    return true;
+  };
+  while (i < n) {
+    const char c = pattern[i];
+    bool fine = true;
+    if (c == '|' || c == ')' || c == ']' || c == '}' || c == '{' || c == '*' || c == '+' ||
+        c == '?') {
+      return {};
+    } else if (c == '\\') {
+      if (i + 1 >= n) return {};
+      const char escaped = pattern[i + 1];
+      i += 2;
+      if (isPunct(escaped)) {
+        fine = literal(escaped);
+      } else if (escaped == 'd' || escaped == 'D' || escaped == 'w' || escaped == 'W' ||
+                 escaped == 's' || escaped == 'S' || escaped == 'b' || escaped == 'B') {
+        fine = other();
+      } else {
+        return {};  // \x41, \u0041, \cJ, \1, \n ...: not worth reading
+      }
+    } else if (c == '[') {
+      i = skipClass(i);
+      if (i == npos) return {};
+      fine = other();
+    } else if (c == '(') {
+      int depth = 0;
+      std::size_t j = i;
+      while (j < n) {
+        if (pattern[j] == '\\') {
+          j += 2;
+          continue;
+        }
+        if (pattern[j] == '[') {
+          j = skipClass(j);
+          if (j == npos) return {};
+          continue;
+        }
+        if (pattern[j] == '(') ++depth;
+        if (pattern[j] == ')' && --depth == 0) break;
+        ++j;
+      }
+      if (j >= n) return {};
+      i = j + 1;
+      fine = other();
+    } else if (c == '.' || c == '^' || c == '$' || c < ' ' || c > '~') {
+      ++i;
+      fine = other();
+    } else {
+      ++i;
+      fine = literal(c);
+    }
+    if (!fine) return {};
+  }
+  endRun();
+  whole = plain && !best.empty();
+  return best;
+}
 
 bool Before(const CalendarDate& a, const CalendarDate& b) {
   if (a.year != b.year) return a.year < b.year;
@@ -115,8 +268,10 @@ RecordFilter::RecordFilter(const FilterOptions& options, int currentYear)
   for (const std::string& text : options.match) {
     if (options.regex) {
       try {
-        patterns_->compiled.emplace_back(
-            text, std::regex::ECMAScript | std::regex::icase | std::regex::optimize);
+        Patterns::Pattern& pattern = patterns_->patterns.emplace_back();
+        pattern.compiled =
+            std::regex(text, std::regex::ECMAScript | std::regex::icase | std::regex::optimize);
+        pattern.literal = RequiredLiteral(text, pattern.literalOnly);
       } catch (const std::regex_error& error) {
         throw FilterError{"--match '" + text + "' is not a regular expression: " + error.what()};
       }
@@ -152,9 +307,18 @@ bool RecordFilter::Matches(const MaintenanceRecord& record) {
     if (!found([&](const std::string& text) { return text.find(wanted) != std::string::npos; }))
       return false;
   }
-  for (const std::regex& pattern : patterns_->compiled) {
-    if (!found([&](const std::string& text) { return std::regex_search(text, pattern); }))
-      return false;
+  for (const Patterns::Pattern& pattern : patterns_->patterns) {
+    const bool any = found([&](const std::string& text) {
+      if (!pattern.literal.empty()) {
+        scratch_.clear();
+        for (const char c : text) scratch_ += AsciiLower(c);
+        if (scratch_.find(pattern.literal) == std::string::npos) return false;
+        if (pattern.literalOnly) return true;
+      }
+      return std::regex_search(text.data(), text.data() + text.size(), patterns_->match,
+                               pattern.compiled);
+    });
+    if (!any) return false;
   }
   return true;
 }

@@ -115,34 +115,47 @@ std::string_view TrimStored(std::string_view cp437) {
   return cp437;
 }
 
-HtmlWriter& HtmlWriter::Raw(std::string_view markup) {
-  buffer_.append(markup);
-  Spill();
+HtmlWriter& HtmlWriter::RawLong(std::string_view markup) {
+  Flush();
+  sink_(markup);
   return *this;
+}
+
+HtmlWriter& HtmlWriter::Escaped(std::string_view text, bool cp437) {
+  scratch_.clear();
+  if (cp437) {
+    AppendEscapedCp437(text, scratch_);
+  } else {
+    AppendEscaped(text, scratch_);
+  }
+  return Raw(scratch_);
 }
 
 HtmlWriter& HtmlWriter::Text(std::string_view utf8) {
-  AppendEscaped(utf8, buffer_);
-  Spill();
-  return *this;
+  // Most texts hold nothing to escape, and go in as they are.
+  if (utf8.size() <= kRoom && PlainWords<false>(utf8) == utf8.size() - utf8.size() % 8) {
+    bool plain = true;
+    for (std::size_t i = utf8.size() - utf8.size() % 8; i < utf8.size(); ++i) {
+      if (!Reference(utf8[i]).empty()) plain = false;
+    }
+    if (plain) return Raw(utf8);
+  }
+  return Escaped(utf8, false);
 }
 
 HtmlWriter& HtmlWriter::Cp437(std::string_view cp437) {
-  AppendEscapedCp437(cp437, buffer_);
-  Spill();
-  return *this;
+  if (cp437.size() <= kRoom && PlainAscii(cp437)) return Raw(cp437);
+  return Escaped(cp437, true);
 }
 
 HtmlWriter& HtmlWriter::Stored(std::string_view cp437) {
-  AppendEscapedCp437(TrimStored(cp437), buffer_);
-  Spill();
-  return *this;
+  return Cp437(TrimStored(cp437));
 }
 
 void HtmlWriter::Flush() {
-  if (buffer_.empty()) return;
-  sink_(buffer_);
-  buffer_.clear();
+  if (used_ == 0) return;
+  sink_(std::string_view(buffer_.data(), used_));
+  used_ = 0;
 }
 
 }  // namespace odovant

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -11,10 +12,17 @@ namespace odovant {
 class HtmlWriter {
  public:
   using Sink = std::function<void(std::string_view)>;
-  explicit HtmlWriter(Sink sink) : sink_(std::move(sink)) {}
+  explicit HtmlWriter(Sink sink) : sink_(std::move(sink)), buffer_(kSpillSize + kRoom, '\0') {}
 
-  // Markup, as it is.
-  HtmlWriter& Raw(std::string_view markup);
+  // Markup, as it is. A short piece is copied straight in: the buffer
+  // always has room for one.
+  HtmlWriter& Raw(std::string_view markup) {
+    if (markup.size() > kRoom) return RawLong(markup);
+    std::memcpy(buffer_.data() + used_, markup.data(), markup.size());
+    used_ += markup.size();
+    Spill();
+    return *this;
+  }
   // UTF-8 text, escaped.
   HtmlWriter& Text(std::string_view utf8);
   // A code page 437 text in UTF-8, escaped, blanks and all.
@@ -27,12 +35,18 @@ class HtmlWriter {
 
  private:
   void Spill() {
-    if (buffer_.size() >= kSpillSize) Flush();
+    if (used_ >= kSpillSize) Flush();
   }
+  HtmlWriter& RawLong(std::string_view markup);
+  // Text or code page 437 text escaped in `scratch_`, then copied in.
+  HtmlWriter& Escaped(std::string_view text, bool cp437);
 
   static constexpr std::size_t kSpillSize = 64 * 1024;
+  static constexpr std::size_t kRoom = 1024;  // a short piece, at most
   Sink sink_;
-  std::string buffer_;
+  std::string buffer_;  // its first used_ bytes are held
+  std::size_t used_ = 0;
+  std::string scratch_;
 };
 
 // Appends UTF-8 text with &, <, >, " and ' written as references, so that

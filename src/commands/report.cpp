@@ -41,6 +41,28 @@ std::string Plain(long long value) {
   return MilesText(static_cast<float>(value));
 }
 
+// A record's number as Plain writes it ("1,000,000"), into `text`, without
+// the pattern renderer: digits in threes. Beyond the whole numbers a float
+// holds exactly (2^24), Plain's own rounding is kept.
+std::string_view RecordNumberText(long long value, std::string& text) {
+  if (value < 0 || value >= (1LL << 24)) return text = Plain(value);
+  char digits[12];
+  char* end = digits + sizeof digits;
+  char* at = end;
+  int inGroup = 0;
+  do {
+    if (inGroup == 3) {
+      *--at = ',';
+      inGroup = 0;
+    }
+    *--at = static_cast<char>('0' + value % 10);
+    value /= 10;
+    ++inGroup;
+  } while (value != 0);
+  text.assign(at, end);
+  return text;
+}
+
 // What every block of a table repeats: its columns and its head row.
 struct TableHead {
   std::string_view columns;  // the <col> elements
@@ -511,6 +533,7 @@ ExportDigest WriteHistory(HtmlWriter& out, const ReportVehicle& v, const Survey&
   Sha256 hash;
   std::string csv(kCsvHeader);
   csv += '\n';
+  std::string number;
   RecordStream records(*v.log, v.recordCount, RecordStream::Order::kOldestFirst,
                        RecordStream::kLongRunLength);
   while (records.Next()) {
@@ -524,12 +547,13 @@ ExportDigest WriteHistory(HtmlWriter& out, const ReportVehicle& v, const Survey&
     }
     if (NeverWritten(r)) continue;
     table.NextRow();
+    // The figures are digits, commas, signs and blanks: nothing to escape.
     out.Raw("<tr><td>")
-        .Text(Plain(records.Number()))
+        .Raw(RecordNumberText(records.Number(), number))
         .Raw("</td><td>")
         .Stored(r.View(R::kServiceDate))
         .Raw("</td><td>")
-        .Text(HistoryMileageText(r))
+        .Raw(HistoryMileageText(r))
         .Raw("</td><td>")
         .Stored(r.View(R::kDescription))
         .Raw("</td><td>")
@@ -537,7 +561,7 @@ ExportDigest WriteHistory(HtmlWriter& out, const ReportVehicle& v, const Survey&
         .Raw("</td><td>")
         .Stored(r.View(R::kLocation))
         .Raw("</td><td>")
-        .Text(AmountText(r.Cost()))
+        .Raw(AmountText(r.Cost()))
         .Raw("</td><td>");
     bool any = false;
     AppendDocument(r.View(R::kDoc1Number), r.View(R::kDoc1Type), any, out);
@@ -579,6 +603,7 @@ void WriteAnalysis(HtmlWriter& out, const ReportVehicle& v, const Survey& survey
   TableBlocks table(out, "analysis", "Cost analysis", kAnalysisHead, survey.analysisRows, style);
   RecordFilter filter(v.filter, v.currentYear);
   CostRowCalculator calculator(purchaseMileage);
+  std::string number;
   RecordStream records(*v.log, v.recordCount, RecordStream::Order::kOldestFirst,
                        RecordStream::kLongRunLength);
   while (records.Next()) {
@@ -588,12 +613,14 @@ void WriteAnalysis(HtmlWriter& out, const ReportVehicle& v, const Survey& survey
       continue;
     }
     table.NextRow();
+    // The figures are digits, commas, signs, blanks and "n/a": nothing to
+    // escape.
     out.Raw("<tr><td>")
-        .Text(Plain(records.Number()))
+        .Raw(RecordNumberText(records.Number(), number))
         .Raw("</td><td>")
         .Cp437(RowDateText(row))
         .Raw("</td><td>")
-        .Text(RowMileageText(row));
+        .Raw(RowMileageText(row));
     if (StopsTheAnalysis(row)) {
       // The screen's own words, where its row stops.
       out.Raw(
@@ -602,13 +629,13 @@ void WriteAnalysis(HtmlWriter& out, const ReportVehicle& v, const Survey& survey
       break;
     }
     out.Raw("</td><td>")
-        .Text(RowNewMilesText(row))
+        .Raw(RowNewMilesText(row))
         .Raw("</td><td>")
-        .Text(RowCostText(row))
+        .Raw(RowCostText(row))
         .Raw("</td><td>")
-        .Text(RowCumulativeCostText(row))
+        .Raw(RowCumulativeCostText(row))
         .Raw("</td><td>")
-        .Text(RowCostPerMileText(row))
+        .Raw(RowCostPerMileText(row))
         .Raw("</td></tr>\n");
   }
   table.End();

@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+// GCC 12 warns of its own <regex> wherever a pattern is compiled.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <regex>
+#pragma GCC diagnostic pop
+
+#include "commands/field_text.h"
 #include "data/encoding.h"
+#include "data/fields.h"
 
 namespace odovant {
 namespace {
@@ -68,6 +76,73 @@ TEST(RecordFilter, CountsOnlyTheUndatedRecordsADateRangeLeavesOut) {
   EXPECT_FALSE(filter.Passes(Record(100, "", "Oil", 5)));   // out on its cost first
   EXPECT_FALSE(filter.Passes(Record(100, "", "Oil", 10)));  // "over": 10 is not
   EXPECT_EQ(filter.UndatedLeftOut(), 1);
+}
+
+// A pattern may be looked for through a literal it holds before the regular
+// expression runs: every pattern must still pass exactly the records that a
+// search of each text field alone passes.
+TEST(RecordFilter, RegexPassesWhatASearchOfEachFieldAlonePasses) {
+  std::vector<MaintenanceRecord> records = {
+      Record(100, "3/15/91", "Oil, filter and brake check 99999", 20),
+      Record(200, "3/16/91", "oil change", 20),
+      Record(300, "3/17/91", "BRAKE PADS (front) 1.5", 20),
+      Record(400, "", "Colour? colr", 20),
+      Record(500, "4/1/92", "Spring.field", 20),
+      Record(600, "4/2/92", "\u00c9lan check", 20),
+  };
+  records[1].SetText(MaintenanceRecord::kDealerName, "Northside Motors", Justify::kLeft);
+  records[2].SetText(MaintenanceRecord::kLocation, "Springfield, Route 66", Justify::kLeft);
+  records[3].SetText(MaintenanceRecord::kDoc1Number, "W1", Justify::kRight);
+  const char* patterns[] = {
+      "check 9{5}$",
+      "CHECK",
+      "^oil",
+      "oil$",
+      "^OIL CHANGE$",
+      "route 6+",
+      "66{2}",
+      "6{0}route",
+      "colou?r",
+      "colou*r",
+      "x?oil",
+      "oil|brake",
+      "(brake|oil) (check|pads)",
+      "\\(front\\)",
+      "spring\\.field",
+      "spring.field",
+      "\\bcheck\\b",
+      "motors\\s*$",
+      "^w1$",
+      "^ *w1",
+      "[a-c]rake",
+      "pads (?=\\()",
+      "pads (?!\\()",
+      "1\\.5$",
+      "\\x6Fil",
+      "(o)\\1?il",
+      "oil, filter and brake check 99999 ",
+      "\u00e9lan",
+      "\u00c9LAN",
+      "\\d{5}",
+      "brake.*66",
+  };
+  for (const char* pattern : patterns) {
+    const std::regex reference(pattern, std::regex::ECMAScript | std::regex::icase);
+    FilterOptions options;
+    options.match = {pattern};
+    options.regex = true;
+    RecordFilter filter(options, 2026);
+    for (std::size_t r = 0; r < records.size(); ++r) {
+      bool expected = false;
+      for (const FieldSpec& field : kLogFields) {
+        if (field.IsText() &&
+            std::regex_search(FieldText(records[r].View(field.text), field.justify), reference)) {
+          expected = true;
+        }
+      }
+      EXPECT_EQ(filter.Passes(records[r]), expected) << pattern << " on record " << r + 1;
+    }
+  }
 }
 
 TEST(CaseFolding, FoldsAsciiAndTheLatinCapitalsOfTheCodePage) {
