@@ -604,6 +604,10 @@ bool ImportReader::ReadDate(long long line, const Column& column, std::string_vi
 
 bool ImportReader::ReadText(long long line, std::string_view column, std::string_view value,
                             const FieldSpec& field, MaintenanceRecord& record) {
+  if (const auto plain = PlainFieldText(value, field.text.width, field.justify)) {
+    record.SetText(field.text, *plain, field.justify);
+    return true;
+  }
   IncomingText& incoming = text_;
   ReadFieldText(value, field.text.width, field.justify, incoming);
   if (incoming.failure && incoming.failure->kind == Cp437Failure::Kind::kMalformed) {
