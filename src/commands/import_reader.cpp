@@ -511,12 +511,16 @@ bool ImportReader::OfTheVehicle(std::string_view vehicle) {
 
 bool ImportReader::ReadFields(const CsvRow& row, const RowParts& parts, MaintenanceRecord& record) {
   const long long line = row.Line();
-  record = MaintenanceRecord();
   // Every field the row leaves out is stored as the entry form stores an
   // empty answer: blanks and zeros.
-  for (const FieldSpec& field : kLogFields) {
-    if (field.IsText()) record.SetText(field.text, "", field.justify);
-  }
+  static const MaintenanceRecord blank = [] {
+    MaintenanceRecord empty;
+    for (const FieldSpec& field : kLogFields) {
+      if (field.IsText()) empty.SetText(field.text, "", field.justify);
+    }
+    return empty;
+  }();
+  record = blank;
   bool good = true;
   const std::size_t n = std::min(columns_.size(), row.Size());
   for (std::size_t i = 0; i < n; ++i) {
