@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace odovant {
 namespace {
 
@@ -23,6 +27,21 @@ std::uint64_t Marks(std::uint64_t word, char c) {
 // eight at a time.
 std::size_t Before(const char* text, std::size_t n, char a, char b, char c, char d) {
   std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time where the processor has the instructions.
+  const __m128i va = _mm_set1_epi8(a);
+  const __m128i vb = _mm_set1_epi8(b);
+  const __m128i vc = _mm_set1_epi8(c);
+  const __m128i vd = _mm_set1_epi8(d);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const __m128i hits =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, va), _mm_cmpeq_epi8(bytes, vb)),
+                     _mm_or_si128(_mm_cmpeq_epi8(bytes, vc), _mm_cmpeq_epi8(bytes, vd)));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return i + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+#endif
   for (; i + 8 <= n; i += 8) {
     std::uint64_t word = 0;
     std::memcpy(&word, text + i, 8);
@@ -72,7 +91,7 @@ void AppendCsvField(std::string_view text, std::string& out) {
 }
 
 CsvReader::CsvReader(ByteSource& source, char delimiter)
-    : source_(source), delimiter_(delimiter), buffer_(64 * 1024) {
+    : source_(source), delimiter_(delimiter), buffer_(64 * 1024), marks_(buffer_.size() / 64 + 1) {
   // A byte order mark is no part of the first field.
   while (end_ < 3 && Fill()) {
   }
@@ -93,7 +112,57 @@ bool CsvReader::Fill() {
     return false;
   }
   end_ += n;
+  MarkAll();
   return true;
+}
+
+void CsvReader::MarkAll() {
+  const char* text = buffer_.data();
+  const std::size_t words = (end_ + 63) / 64;
+  for (std::size_t w = 0; w < words; ++w) {
+    const std::size_t at = w * 64;
+    std::uint64_t bits = 0;
+    if (at + 64 <= end_) {
+#if defined(__SSE2__)
+      const __m128i delimiter = _mm_set1_epi8(delimiter_);
+      const __m128i quote = _mm_set1_epi8('"');
+      const __m128i cr = _mm_set1_epi8('\r');
+      const __m128i lf = _mm_set1_epi8('\n');
+      for (int part = 0; part < 4; ++part) {
+        const __m128i bytes =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 16 * part));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, delimiter), _mm_cmpeq_epi8(bytes, quote)),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+        bits |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(hits))} << (16 * part);
+      }
+      marks_[w] = bits;
+      continue;
+#endif
+    }
+    const std::size_t last = std::min<std::size_t>(64, end_ - at);
+    for (std::size_t i = 0; i < last; ++i) {
+      const char c = text[at + i];
+      if (c == delimiter_ || c == '"' || c == '\r' || c == '\n') bits |= std::uint64_t{1} << i;
+    }
+    marks_[w] = bits;
+  }
+}
+
+std::size_t CsvReader::PlainRun(bool inQuotes) const {
+  if (pos_ >= end_) return 0;
+  std::size_t w = pos_ / 64;
+  std::uint64_t bits = marks_[w] & (~std::uint64_t{0} << (pos_ % 64));
+  const std::size_t words = (end_ + 63) / 64;
+  for (;;) {
+    while (bits != 0) {
+      const std::size_t at = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+      if (!inQuotes || buffer_[at] != delimiter_) return at - pos_;
+      bits &= bits - 1;
+    }
+    if (++w >= words) return end_ - pos_;
+    bits = marks_[w];
+  }
 }
 
 int CsvReader::Peek() {
@@ -161,7 +230,7 @@ bool CsvReader::Next(CsvRow& row) {
           }
           // Copy up to the next quote or line end in one go.
           const char* from = buffer_.data() + pos_;
-          const std::size_t n = Before(from, end_ - pos_, '"', '\n', '\r', '"');
+          const std::size_t n = PlainRun(true);
           if (n > 0) {
             Append(row, field, from, n);
             pos_ += n;
@@ -193,7 +262,7 @@ bool CsvReader::Next(CsvRow& row) {
       for (;;) {
         if (pos_ == end_ && !Fill()) break;
         const char* from = buffer_.data() + pos_;
-        const std::size_t n = Before(from, end_ - pos_, delimiter_, '"', '\r', '\n');
+        const std::size_t n = PlainRun(false);
         if (n > 0) {
           Append(row, field, from, n);
           pos_ += n;

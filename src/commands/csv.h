@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,6 +84,11 @@ class CsvReader {
   bool Fill();  // more bytes into the buffer; false at the end
   int Peek();   // the next byte, or -1 at the end
   void Skip() { ++pos_; }
+  // Marks the delimiters, quotes and line ends of the buffer, a bit a byte.
+  void MarkAll();
+  // The bytes from pos_ before the next mark (inQuotes: the next quote or
+  // line end), up to the end of the buffer.
+  std::size_t PlainRun(bool inQuotes) const;
   void EndLine(int c);  // counts a line end; takes the LF of a CRLF
   void Append(CsvRow& row, std::string& field, const char* from, std::size_t n);
   // The row's first problem; inField: it lies in the field being read.
@@ -91,6 +97,7 @@ class CsvReader {
   ByteSource& source_;
   char delimiter_;
   std::vector<char> buffer_;
+  std::vector<std::uint64_t> marks_;  // bit i of word w: buffer_[64 * w + i] is marked
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool atEnd_ = false;

@@ -31,5 +31,10 @@ struct IncomingText {
 IncomingText ReadFieldText(std::string_view utf8, std::size_t width, Justify justify);
 // The same into `into`, whose room is used again.
 void ReadFieldText(std::string_view utf8, std::size_t width, Justify justify, IncomingText& into);
+// The usual case of the above without a copy: the text less its blanks on
+// the padding side when it is printable ASCII alone (the same bytes in both
+// encodings) and fits the width; nothing otherwise.
+std::optional<std::string_view> PlainFieldText(std::string_view utf8, std::size_t width,
+                                               Justify justify);
 
 }  // namespace odovant

@@ -511,12 +511,16 @@ bool ImportReader::OfTheVehicle(std::string_view vehicle) {
 
 bool ImportReader::ReadFields(const CsvRow& row, const RowParts& parts, MaintenanceRecord& record) {
   const long long line = row.Line();
-  record = MaintenanceRecord();
   // Every field the row leaves out is stored as the entry form stores an
   // empty answer: blanks and zeros.
-  for (const FieldSpec& field : kLogFields) {
-    if (field.IsText()) record.SetText(field.text, "", field.justify);
-  }
+  static const MaintenanceRecord blank = [] {
+    MaintenanceRecord empty;
+    for (const FieldSpec& field : kLogFields) {
+      if (field.IsText()) empty.SetText(field.text, "", field.justify);
+    }
+    return empty;
+  }();
+  record = blank;
   bool good = true;
   const std::size_t n = std::min(columns_.size(), row.Size());
   for (std::size_t i = 0; i < n; ++i) {
@@ -604,6 +608,10 @@ bool ImportReader::ReadDate(long long line, const Column& column, std::string_vi
 
 bool ImportReader::ReadText(long long line, std::string_view column, std::string_view value,
                             const FieldSpec& field, MaintenanceRecord& record) {
+  if (const auto plain = PlainFieldText(value, field.text.width, field.justify)) {
+    record.SetText(field.text, *plain, field.justify);
+    return true;
+  }
   IncomingText& incoming = text_;
   ReadFieldText(value, field.text.width, field.justify, incoming);
   if (incoming.failure && incoming.failure->kind == Cp437Failure::Kind::kMalformed) {

@@ -83,6 +83,15 @@ std::size_t SignificantDigits(std::string_view text) {
 }
 
 // Reads a number already shaped as "[-]digits[.digits][e[+-]digits]".
+// Whether a decimal "[-]digits[.digits][e...]" is a whole number as written:
+// no exponent, and zeros alone after the point.
+bool WholeDecimal(std::string_view text) {
+  const std::size_t point = text.find('.');
+  const std::string_view after = point == std::string_view::npos ? "" : text.substr(point + 1);
+  if (text.find_first_of("eE") != std::string_view::npos) return false;
+  return after.find_first_not_of('0') == std::string_view::npos;
+}
+
 NumberReading Convert(const std::string& shaped) {
   NumberReading reading;
   float value = 0;
@@ -107,6 +116,12 @@ NumberReading Convert(const std::string& shaped) {
     return reading;
   }
   reading.value = StoredSingle(value);
+  // A whole number below 2^24 is held exactly and written back as itself.
+  if (std::fabs(reading.value) < 0x1p24f && reading.value == std::trunc(reading.value) &&
+      WholeDecimal(shaped)) {
+    reading.exact = true;
+    return reading;
+  }
   // Up to six significant digits, a number of the stored range comes back
   // as itself; zero is exact when the text is.
   const std::size_t digits = SignificantDigits(shaped);

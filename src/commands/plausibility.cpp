@@ -224,17 +224,38 @@ void PlausibilityRules::SameRecordCheck(const MaintenanceRecord& record, long lo
     filter_.assign(kFilterBits / 64, 0);
   }
   const Seen seen{DuplicateFinder::Hash(record), id, key};
-  // The probes of a record all fall in one word: one cache line a record.
-  std::uint64_t& word = filter_[(seen.hash & (kFilterBits - 1)) / 64];
-  std::uint64_t mask = 0;
-  for (int k = 0; k < kProbes; ++k) mask |= std::uint64_t{1} << ((seen.hash >> (32 + 6 * k)) & 63);
-  const bool mayHold = (word & mask) == mask;
-  word |= mask;
-  if (mayHold) candidates_.push_back({seen, seenCount_});
-  seen_->Append(&seen, sizeof seen);
-  ++seenCount_;
-  // Looked up a block at a time, so that memory stays flat.
-  if (candidates_.size() == kCandidateBlock) SameRecords();
+  __builtin_prefetch(&filter_[(seen.hash & (kFilterBits - 1)) / 64], 1);
+  waiting_[waitingCount_++] = {seen, findings_.size()};
+  if (waitingCount_ == kWaiting) ProbeWaiting();
+}
+
+void PlausibilityRules::ProbeWaiting() {
+  for (std::size_t w = 0; w < waitingCount_; ++w) {
+    const Seen& seen = waiting_[w].seen;
+    // The probes of a record all fall in one word: one cache line a record.
+    std::uint64_t& word = filter_[(seen.hash & (kFilterBits - 1)) / 64];
+    std::uint64_t mask = 0;
+    for (int k = 0; k < kProbes; ++k) {
+      mask |= std::uint64_t{1} << ((seen.hash >> (32 + 6 * k)) & 63);
+    }
+    const bool mayHold = (word & mask) == mask;
+    word |= mask;
+    if (mayHold) candidates_.push_back({seen, seenCount_});
+    seen_->Append(&seen, sizeof seen);
+    ++seenCount_;
+    // Looked up a block at a time, so that memory stays flat.
+    if (candidates_.size() == kCandidateBlock) {
+      const std::size_t before = findings_.size();
+      SameRecords();
+      // Told where they would have been had the record been probed at once.
+      std::rotate(findings_.begin() + static_cast<std::ptrdiff_t>(waiting_[w].findingsAt),
+                  findings_.begin() + static_cast<std::ptrdiff_t>(before), findings_.end());
+      for (std::size_t later = w + 1; later < waitingCount_; ++later) {
+        waiting_[later].findingsAt += findings_.size() - before;
+      }
+    }
+  }
+  waitingCount_ = 0;
 }
 
 void PlausibilityRules::SameRecords() {
@@ -270,6 +291,7 @@ void PlausibilityRules::SameRecords() {
 
 void PlausibilityRules::Finish() {
   OrderRules();
+  if (seen_) ProbeWaiting();
   SameRecords();
   std::stable_sort(findings_.begin(), findings_.end(),
                    [](const Finding& a, const Finding& b) { return a.id < b.id; });

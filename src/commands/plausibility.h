@@ -88,6 +88,8 @@ class PlausibilityRules {
   void Tell(long long id, std::string_view field, std::string what);
   void AddReading(const Reading& reading);
   void SameRecordCheck(const MaintenanceRecord& record, long long id, long long key);
+  // Probes the filter for the records waiting, in the order added.
+  void ProbeWaiting();
   // Calls `each` with every reading in date order (records of one date in
   // the order added).
   void InDateOrder(const std::function<void(const Reading&)>& each);
@@ -123,6 +125,16 @@ class PlausibilityRules {
   std::optional<Spool> seen_;
   long long seenCount_ = 0;
   std::vector<Candidate> candidates_;
+  // A few records wait for their probe, their filter words fetched ahead,
+  // so that the cache misses overlap. Each keeps the count of findings at
+  // its check: what its probe tells goes in there, as if told at once.
+  struct Waiting {
+    Seen seen;
+    std::size_t findingsAt;
+  };
+  static constexpr std::size_t kWaiting = 16;
+  Waiting waiting_[kWaiting];
+  std::size_t waitingCount_ = 0;
 };
 
 }  // namespace odovant

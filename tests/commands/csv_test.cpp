@@ -63,7 +63,7 @@ std::vector<Row> ReadAll(std::string_view text, char delimiter = ',') {
 TEST(CsvReader, RowsFieldsAndLines) {
   const struct {
     const char* name;
-    std::string_view text;
+    std::string text;
     char delimiter;
     std::vector<Row> rows;
   } cases[] = {
@@ -99,6 +99,15 @@ TEST(CsvReader, RowsFieldsAndLines) {
        ',',
        {{1, {"ab\"c\"", "d"}, "a quote inside a field that does not start with one"},
         {2, {"next"}, ""}}},
+      {"long fields across the scan's words",
+       "\"" + std::string(70, 'a') + ", " + std::string(70, 'b') + "\"\"" + std::string(60, 'c') +
+           "\"," + std::string(130, 'd') + "\n" + std::string(64, 'e') + ",\n",
+       ',',
+       {{1,
+         {std::string(70, 'a') + ", " + std::string(70, 'b') + "\"" + std::string(60, 'c'),
+          std::string(130, 'd')},
+         ""},
+        {2, {std::string(64, 'e'), ""}, ""}}},
       {"nothing", "", ',', {}},
       {"only a mark and blank lines", "\xEF\xBB\xBF\n\n", ',', {}},
   };

@@ -62,6 +62,45 @@ TEST(ReadFieldText, ConvertsChecksAndMeasuresWithoutThePadding) {
   EXPECT_EQ(malformed.failure->offset, 2u);
 }
 
+TEST(PlainFieldText, TakesPrintableAsciiAloneAndAgreesWithTheConversion) {
+  using J = Justify;
+  // Each byte value at each place of an eight-byte word and in the tail.
+  for (int b = 0; b < 256; ++b) {
+    for (const std::size_t at : {0u, 3u, 7u, 8u, 12u}) {
+      std::string text = "abcdefghijklm";
+      text[at] = static_cast<char>(b);
+      const bool printable = b >= 0x20 && b <= 0x7E;
+      const auto plain = PlainFieldText(text, 20, J::kLeft);
+      ASSERT_EQ(plain.has_value(), printable) << "byte " << b << " at " << at;
+      if (plain) {
+        EXPECT_EQ(*plain, ReadFieldText(text, 20, J::kLeft).cp437);
+      }
+    }
+  }
+  const struct {
+    std::string text;
+    std::size_t width;
+    Justify justify;
+    std::optional<std::string> plain;
+  } cases[] = {
+      {"Oil change   ", 10, J::kLeft, "Oil change"},
+      {"   Oil change", 10, J::kLeft, std::nullopt},  // leading blanks count on the left
+      {"   1/5/91", 6, J::kRight, "1/5/91"},
+      {"1/5/91   ", 6, J::kRight, std::nullopt},
+      {"", 0, J::kLeft, ""},
+      {"Citro\u00EBn", 10, J::kLeft, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto plain = PlainFieldText(c.text, c.width, c.justify);
+    EXPECT_EQ(plain ? std::optional<std::string>(*plain) : std::nullopt, c.plain) << c.text;
+    if (plain) {
+      const IncomingText read = ReadFieldText(c.text, c.width, c.justify);
+      EXPECT_FALSE(read.failure || read.tooLong) << c.text;
+      EXPECT_EQ(read.cp437, *plain) << c.text;
+    }
+  }
+}
+
 TEST(Cp437Text, EveryCodeGoesOutAndComesBack) {
   for (int code = 1; code < 256; ++code) {
     const std::string stored(1, static_cast<char>(code));
