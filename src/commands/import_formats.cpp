@@ -238,18 +238,6 @@ constexpr FormatEntry kFormats[] = {
     {ImportFormat::kAuto, "auto", "a file of any of these formats"},
 };
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 bool HasKey(std::span<const std::string_view> row, std::string_view key) {
   for (const std::string_view field : row) {
     if (HeaderKey(field) == key) return true;
@@ -393,6 +381,18 @@ std::string ComposeDescription(std::string_view kind, std::string_view detail) {
   out += ": ";
   out += detail;
   return out;
+}
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
 }
 
 }  // namespace odovant

@@ -93,4 +93,9 @@ std::optional<int> DatePatternOrder(std::string_view pattern);
 // Drain plug", or either alone.
 std::string ComposeDescription(std::string_view kind, std::string_view detail);
 
+// A header name or a field as the readers compare them: ASCII letters
+// lowered; blanks and tabs taken off both ends.
+std::string Lower(std::string_view text);
+std::string_view Trim(std::string_view text);
+
 }  // namespace odovant

@@ -16,18 +16,6 @@ namespace {
 
 using R = MaintenanceRecord;
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 // A value in a message, in quotes; a long one cut short.
 std::string Quoted(std::string_view text, std::size_t shown = 40) {
   std::string out = "\"";
