@@ -8,6 +8,7 @@ and records of 10, 33, 144 and 304 bytes.
 
 import os
 import resource
+import shutil
 import signal
 import struct
 import subprocess
@@ -306,3 +307,21 @@ def control_problems(output):
             problems.append("C1 control U+%04X at %d" % (ord(character), i))
         i += length
     return problems
+
+
+def chromium():
+    """The browser the report tests print with, found on PATH (None when
+    there is none)."""
+    return shutil.which("chromium") or shutil.which("chromium-browser")
+
+
+def chromium_flags(profile):
+    """Headless Chromium's flags for a test: a profile of its own, nothing
+    fetched in the background, and the sandbox off only for root (Chromium
+    refuses to start as root with it)."""
+    flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+             "--disable-background-networking", "--disable-component-update", "--disable-sync",
+             "--user-data-dir=" + profile]
+    if os.geteuid() == 0:
+        flags.append("--no-sandbox")
+    return flags

@@ -7,7 +7,6 @@ run). The errors leave no output file and create no data file."""
 
 import os
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -61,19 +60,6 @@ def long_log(count):
     return b"".join(records)
 
 
-def chromium():
-    return shutil.which("chromium") or shutil.which("chromium-browser")
-
-
-def chromium_flags(profile):
-    flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-             "--disable-background-networking", "--disable-component-update", "--disable-sync",
-             "--user-data-dir=" + profile]
-    if os.geteuid() == 0:
-        flags.append("--no-sandbox")
-    return flags
-
-
 class Report(unittest.TestCase):
 
     def setUp(self):
@@ -114,7 +100,7 @@ class Report(unittest.TestCase):
         return figures
 
     def test_report_prints_from_chromium_with_the_screens_figures(self):
-        browser = chromium()
+        browser = files.chromium()
         self.assertIsNotNone(browser, "chromium is needed (Debian: chromium)")
         output = os.path.join(self.holder, "history.html")
         result = self.report("2", "--output", output)
@@ -126,7 +112,7 @@ class Report(unittest.TestCase):
 
         pdf = os.path.join(self.holder, "history.pdf")
         printed = subprocess.run(
-            [browser] + chromium_flags(os.path.join(self.holder, "profile")) +
+            [browser] + files.chromium_flags(os.path.join(self.holder, "profile")) +
             ["--no-pdf-header-footer", "--print-to-pdf=" + pdf, "file://" + output],
             stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
         self.assertTrue(os.path.exists(pdf), printed.stderr.decode("utf-8", "replace")[-2000:])
@@ -156,7 +142,7 @@ class Report(unittest.TestCase):
         self.assertGreater(sum(1 for p in pixels if p > 250), len(pixels) // 2)
 
     def test_a_long_report_prints_every_record_under_a_head_on_each_page(self):
-        browser = chromium()
+        browser = files.chromium()
         self.assertIsNotNone(browser, "chromium is needed (Debian: chromium)")
         count = 2500
         files.write_files(self.directory, {files.log_name(2): long_log(count)})
@@ -174,7 +160,7 @@ class Report(unittest.TestCase):
             with self.subTest(paper=paper):
                 pdf = os.path.join(self.holder, paper + ".pdf")
                 printed = subprocess.run(
-                    [browser] + chromium_flags(os.path.join(self.holder, "profile-" + paper)) +
+                    [browser] + files.chromium_flags(os.path.join(self.holder, "profile-" + paper)) +
                     ["--no-pdf-header-footer", "--print-to-pdf=" + pdf, "file://" + page],
                     stdin=subprocess.DEVNULL, capture_output=True, timeout=240)
                 self.assertTrue(os.path.exists(pdf),
@@ -220,7 +206,7 @@ class Report(unittest.TestCase):
         """A mileage past 999,999, a service of $100,000 or more and a jump of
         more than 999,999 miles come out of their patterns with "%" and are
         longer than their columns' usual width: each stays on one line."""
-        browser = chromium()
+        browser = files.chromium()
         self.assertIsNotNone(browser, "chromium is needed (Debian: chromium)")
         records = [(12500, "1/5/91", 20.5), (1512500, "2/6/91", 150000), (1513000, "3/7/91", 9.5),
                    (2000, "4/8/91", 10)]
@@ -230,7 +216,7 @@ class Report(unittest.TestCase):
         result = self.report("2", "--output", output)
         self.assertEqual(result.returncode, 0, result.stderr)
         pdf = os.path.join(self.holder, "wide.pdf")
-        subprocess.run([browser] + chromium_flags(os.path.join(self.holder, "profile")) +
+        subprocess.run([browser] + files.chromium_flags(os.path.join(self.holder, "profile")) +
                        ["--no-pdf-header-footer", "--print-to-pdf=" + pdf, "file://" + output],
                        stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
         text = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True,

@@ -10,7 +10,6 @@ a minute or two."""
 import os
 import re
 import shlex
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -21,15 +20,6 @@ import odovantfiles as files  # noqa: E402
 
 PROGRAM = None
 COUNT = 100000
-
-
-def chromium_flags(profile):
-    flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-             "--disable-background-networking", "--disable-component-update", "--disable-sync",
-             "--user-data-dir=" + profile]
-    if os.geteuid() == 0:
-        flags.append("--no-sandbox")
-    return flags
 
 
 def long_log(count):
@@ -45,7 +35,7 @@ def long_log(count):
 class LongReport(unittest.TestCase):
 
     def test_a_log_too_long_to_print_is_refused_with_filters_that_print(self):
-        browser = shutil.which("chromium") or shutil.which("chromium-browser")
+        browser = files.chromium()
         self.assertIsNotNone(browser, "chromium is needed (Debian: chromium)")
         holder = tempfile.TemporaryDirectory()
         self.addCleanup(holder.cleanup)
@@ -76,7 +66,7 @@ class LongReport(unittest.TestCase):
 
         pdf = os.path.join(holder.name, "report.pdf")
         printed = subprocess.run(
-            [browser] + chromium_flags(os.path.join(holder.name, "profile")) +
+            [browser] + files.chromium_flags(os.path.join(holder.name, "profile")) +
             ["--no-pdf-header-footer", "--print-to-pdf=" + pdf, "file://" + output],
             stdin=subprocess.DEVNULL, capture_output=True, timeout=280)
         self.assertTrue(os.path.exists(pdf), printed.stderr.decode("utf-8", "replace")[-2000:])

@@ -7,7 +7,6 @@ another). The pages of one print are turned into PNG pictures in
 e2e-artifacts/ to look at."""
 
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -25,15 +24,6 @@ LEADS = ("Every record in record order", "records, oldest first", "record, oldes
 HEADS = ("No. Date Mileage Description", "No. Date Mileage New")
 
 
-def chromium_flags(profile):
-    flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-             "--disable-background-networking", "--disable-component-update", "--disable-sync",
-             "--user-data-dir=" + profile]
-    if os.geteuid() == 0:
-        flags.append("--no-sandbox")
-    return flags
-
-
 def records(count):
     out = []
     for n in range(1, count + 1):
@@ -49,7 +39,7 @@ def records(count):
 class ReportPages(unittest.TestCase):
 
     def test_no_page_ends_with_a_heading_or_a_table_head(self):
-        browser = shutil.which("chromium") or shutil.which("chromium-browser")
+        browser = files.chromium()
         self.assertIsNotNone(browser, "chromium is needed (Debian: chromium)")
         holder = tempfile.TemporaryDirectory()
         self.addCleanup(holder.cleanup)
@@ -80,7 +70,7 @@ class ReportPages(unittest.TestCase):
                         1))
                 pdf = os.path.join(holder.name, "report-%d.pdf" % margin)
                 printed = subprocess.run(
-                    [browser] + chromium_flags(os.path.join(holder.name, "profile")) +
+                    [browser] + files.chromium_flags(os.path.join(holder.name, "profile")) +
                     ["--no-pdf-header-footer", "--print-to-pdf=" + pdf, "file://" + page],
                     stdin=subprocess.DEVNULL, capture_output=True, timeout=240)
                 self.assertTrue(os.path.exists(pdf),
