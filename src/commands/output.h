@@ -25,6 +25,12 @@ class Output {
     if (buffer_.size() >= kFlushSize) Flush();
   }
   void Write(std::string_view text) {
+    // A large piece with nothing held before it goes on as it is, not
+    // through the buffer.
+    if (buffer_.empty() && text.size() >= kFlushSize) {
+      Emit(text);
+      return;
+    }
     buffer_ += text;
     Written();
   }
