@@ -247,12 +247,6 @@ void Widest(std::size_t& widest, std::size_t length) {
   widest = std::max(widest, length);
 }
 
-// The length of a figure's text, as the table writes it.
-std::size_t FigureLength(const FigureShape& shape, float value, bool trimmed = false) {
-  char text[kFigureRoom];
-  return static_cast<std::size_t>(WriteFigure(shape, value, text, trimmed) - text);
-}
-
 // Whether a figure certainly fits its pattern, whose text then has the
 // pattern's own length: within `bound`, chosen with a digit's room to spare
 // below the pattern's largest figure (a minus sign takes a digit's place).

@@ -89,7 +89,11 @@ char* WriteFigureSlowly(const FigureShape& shape, float value, char* to, bool tr
 // written to as well). With `trimmed` (for a shape without
 // a prefix), the blanks that fill the field before the figure are left out.
 // Inline, so that each shape's widths and powers of ten are constants.
-inline char* WriteFigure(const FigureShape& shape, float value, char* to, bool trimmed = false) {
+#if defined(__GNUC__)
+[[gnu::always_inline]]
+#endif
+inline char*
+WriteFigure(const FigureShape& shape, float value, char* to, bool trimmed = false) {
   using figure_detail::kPowersOfTen;
   std::uint64_t magnitude = 0;
   if (!std::isfinite(value) || !figure_detail::RoundedMagnitude(value, shape.decimals, magnitude)) {
@@ -136,6 +140,28 @@ inline char* WriteFigure(const FigureShape& shape, float value, char* to, bool t
   }
   std::memcpy(to, at, 48);
   return to + bodySize;
+}
+
+// The length of WriteFigure's text, without writing it.
+#if defined(__GNUC__)
+[[gnu::always_inline]]
+#endif
+inline std::size_t
+FigureLength(const FigureShape& shape, float value, bool trimmed = false) {
+  std::uint64_t magnitude = 0;
+  if (!std::isfinite(value) || !figure_detail::RoundedMagnitude(value, shape.decimals, magnitude)) {
+    char text[kFigureRoom];
+    return static_cast<std::size_t>(figure_detail::WriteFigureSlowly(shape, value, text, trimmed) -
+                                    text);
+  }
+  std::uint64_t whole = magnitude / figure_detail::kPowersOfTen[shape.decimals];
+  std::size_t digits = 1;
+  for (; whole >= 10; whole /= 10) ++digits;
+  const std::size_t bodySize = (std::signbit(value) && magnitude != 0 ? 1 : 0) + digits +
+                               (shape.commas ? (digits - 1) / 3 : 0) +
+                               (shape.point ? 1 + static_cast<std::size_t>(shape.decimals) : 0);
+  const auto width = static_cast<std::size_t>(shape.Width());
+  return shape.prefix.size() + (bodySize > width ? 1 + bodySize : trimmed ? bodySize : width);
 }
 
 // AmountText(value): "$1,234.50", "-$5.00".

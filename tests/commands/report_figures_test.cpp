@@ -106,7 +106,10 @@ TEST(ReportFigures, EveryShapeWritesWhatFormatNumberWrites) {
     for (const float value : EdgeValues()) {
       for (const bool trimmed : {false, true}) {
         if (trimmed && !shape.prefix.empty()) continue;
-        EXPECT_EQ(Written(shape, value, trimmed), Expected(shape, value, trimmed))
+        const std::string expected = Expected(shape, value, trimmed);
+        EXPECT_EQ(Written(shape, value, trimmed), expected)
+            << shape.pattern << " " << value << (trimmed ? " trimmed" : "");
+        EXPECT_EQ(FigureLength(shape, value, trimmed), expected.size())
             << shape.pattern << " " << value << (trimmed ? " trimmed" : "");
       }
     }
