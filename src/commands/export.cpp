@@ -11,6 +11,7 @@
 #include "commands/json.h"
 #include "commands/lubelogger.h"
 #include "commands/numbers.h"
+#include "commands/report_figures.h"
 #include "commands/sha256.h"
 #include "data/fields.h"
 #include "data/record_stream.h"
@@ -153,8 +154,14 @@ bool PutPlainCsvRow(long long number, const MaintenanceRecord& record, char* to,
   for (const FieldSpec& field : kLogFields) {
     *to++ = ',';
     if (!field.IsText()) {
+      const float value = record.Number(field.number);
+      // The usual cost ("38.99") without the general shortest-decimal search.
+      if (char* const end = WriteShortDecimal(value, to)) {
+        to = end;
+        continue;
+      }
       scratch.clear();
-      AppendPlainNumber(record.Number(field.number), scratch);
+      AppendPlainNumber(value, scratch);
       if (scratch.size() > 64) return false;
       to = std::copy(scratch.begin(), scratch.end(), to);
       continue;

@@ -171,4 +171,10 @@ char* WriteAmount(float value, char* to);
 // MilesText writes a record number below 2^24; at most 26 bytes.
 char* WriteGroupedCount(unsigned long long value, char* to);
 
+// A float that is not a whole number, of magnitude below 2^17, whose
+// shortest decimal has one or two decimals ("38.99", "-509.5"): that
+// decimal at `to` (at most 12 bytes), as PlainDecimal writes it. Nothing
+// (nullptr) for any other float.
+char* WriteShortDecimal(float value, char* to);
+
 }  // namespace odovant

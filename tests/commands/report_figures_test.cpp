@@ -11,6 +11,7 @@
 
 #include "base/format.h"
 #include "commands/chart.h"
+#include "commands/numbers.h"
 
 namespace odovant {
 namespace {
@@ -139,6 +140,39 @@ TEST(ReportFigures, AmountsAndCountsAreTheReportsTexts) {
     EXPECT_EQ(std::string(room, WriteGroupedCount(count, room)),
               MilesText(static_cast<float>(count)))
         << count;
+  }
+}
+
+// Where it writes a decimal, it is PlainDecimal's; where not, the float is
+// one it leaves to PlainDecimal (a whole number, a large or a long one).
+void ExpectShortDecimal(float value) {
+  char room[16];
+  char* const end = WriteShortDecimal(value, room);
+  const std::string plain = PlainDecimal(value);
+  if (end != nullptr) {
+    ASSERT_EQ(std::string(room, static_cast<std::size_t>(end - room)), plain) << value;
+  } else {
+    const std::size_t point = plain.find('.');
+    ASSERT_TRUE(point == std::string::npos || plain.size() - point > 3 ||
+                !(std::fabs(value) < 0x1p17f))
+        << "left out " << plain;
+  }
+}
+
+TEST(ReportFigures, ShortDecimalsArePlainDecimals) {
+  // Every cent and tenth up to 2,000 either way, the edges of the range,
+  // and a spread of floats across the binades below it.
+  for (int cents = -200000; cents <= 200000; ++cents) {
+    ExpectShortDecimal(static_cast<float>(cents) / 100.0f);
+    ExpectShortDecimal(static_cast<float>(cents / 10) / 10.0f);
+  }
+  for (const float value : {0.01f, -0.01f, 0.05f, 0.1f, 0.15f, 0.995f, 130000.5f, 131071.99f,
+                            131072.5f, 65536.01f, 1e-3f, 1e-30f, 0.0f, -0.0f, 509.5f, 38.99f}) {
+    ExpectShortDecimal(value);
+  }
+  for (std::uint32_t bits = 0; bits < 0x4800'0000u; bits += 3001) {
+    ExpectShortDecimal(std::bit_cast<float>(bits));
+    ExpectShortDecimal(-std::bit_cast<float>(bits));
   }
 }
 
