@@ -51,7 +51,8 @@ class HtmlWriter {
   // Text or code page 437 text escaped in `scratch_`, then copied in.
   HtmlWriter& Escaped(std::string_view text, bool cp437);
 
-  static constexpr std::size_t kSpillSize = 64 * 1024;
+  // Pieces of at most 256 KiB: few writes, and still a fixed amount of memory.
+  static constexpr std::size_t kSpillSize = 256 * 1024 - kRoom;
   Sink sink_;
   std::string buffer_;  // its first used_ bytes are held
   std::size_t used_ = 0;
