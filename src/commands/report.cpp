@@ -44,10 +44,6 @@ std::string Plain(long long value) {
   return MilesText(static_cast<float>(value));
 }
 
-// The log is read in runs of 1 MiB for the report's passes over it: few
-// reads, and still a fixed amount of memory.
-constexpr long long kReportRunLength = 1024 * 1024 / MaintenanceRecord::kLength;
-
 // A record's number as Plain writes it ("1,000,000"), at `to`, without the
 // pattern renderer: digits in threes. Beyond the whole numbers a float
 // holds exactly (2^24), Plain's own rounding is kept.
@@ -265,7 +261,8 @@ Survey SurveyLog(const ReportVehicle& v, long long printLimit) {
   survey.counting = printLimit > 0 && v.recordCount > printLimit;
   RecordFilter filter(v.filter, v.currentYear);
   CostRowCalculator calculator(purchaseMileage);
-  RecordStream records(*v.log, v.recordCount, RecordStream::Order::kOldestFirst, kReportRunLength);
+  RecordStream records(*v.log, v.recordCount, RecordStream::Order::kOldestFirst,
+                       RecordStream::kLongRunLength);
   while (records.Next()) {
     const MaintenanceRecord& record = records.Record();
     const long long number = records.Number();
@@ -585,7 +582,8 @@ ExportDigest WriteHistory(HtmlWriter& out, const ReportVehicle& v, const Survey&
   Sha256 hash;
   std::string csv(kCsvHeader);
   csv += '\n';
-  RecordStream records(*v.log, v.recordCount, RecordStream::Order::kOldestFirst, kReportRunLength);
+  RecordStream records(*v.log, v.recordCount, RecordStream::Order::kOldestFirst,
+                       RecordStream::kLongRunLength);
   while (records.Next()) {
     const MaintenanceRecord& r = records.Record();
     if (!filter.Passes(r)) continue;
@@ -657,7 +655,8 @@ void WriteAnalysis(HtmlWriter& out, const ReportVehicle& v, const Survey& survey
   TableBlocks table(out, "analysis", "Cost analysis", kAnalysisHead, survey.analysisRows, style);
   RecordFilter filter(v.filter, v.currentYear);
   CostRowCalculator calculator(purchaseMileage);
-  RecordStream records(*v.log, v.recordCount, RecordStream::Order::kOldestFirst, kReportRunLength);
+  RecordStream records(*v.log, v.recordCount, RecordStream::Order::kOldestFirst,
+                       RecordStream::kLongRunLength);
   while (records.Next()) {
     const CostRow row = calculator.Add(records.Record());
     if (!filter.Passes(records.Record())) {
