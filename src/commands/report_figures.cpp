@@ -1,8 +1,10 @@
 #include "commands/report_figures.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "base/format.h"
@@ -57,32 +59,29 @@ char* WriteGroupedCount(unsigned long long value, char* to) {
 }
 
 char* WriteShortDecimal(float value, char* to) {
-  if (!(std::fabs(value) < 0x1p17f) || value == std::trunc(value)) return nullptr;
+  const float magnitude = std::fabs(value);
+  if (!(magnitude < 0x1p17f) || magnitude == std::trunc(magnitude)) return nullptr;
   // Below 2^17 two floats are less than 0.008 apart, so the decimals of one
   // or two places that read as this float are at most one each, the
-  // nearest: rounded from the float's exact tenfold or hundredfold (exact
-  // in a double). A whole number never reads as it.
-  for (int places = 1; places <= 2; ++places) {
-    const double scale = places == 1 ? 10.0 : 100.0;
-    const double units = std::round(static_cast<double>(value) * scale);
+  // nearest: rounded, halves up, from the float's exact tenfold or
+  // hundredfold (exact in a double, as is the half added). A whole number
+  // never reads as it.
+  for (unsigned scale = 10; scale <= 100; scale *= 10) {
+    const auto units = static_cast<std::uint32_t>(
+        static_cast<double>(magnitude) * static_cast<double>(scale) + 0.5);
     // The decimal rounded to a double, then to a float: the same float as
-    // the decimal rounded once, unless the double is halfway between two
-    // floats (then the long way decides).
-    const double decimal = units / scale;
-    const float read = static_cast<float>(decimal);
-    if (decimal != static_cast<double>(read)) {
-      const float next = std::nextafter(read, decimal > read ? HUGE_VALF : -HUGE_VALF);
-      if (decimal == (static_cast<double>(read) + static_cast<double>(next)) / 2) return nullptr;
-    }
-    if (read != value) continue;
-    auto magnitude = static_cast<unsigned long>(std::fabs(units));
+    // the decimal rounded once, unless the double lies halfway between two
+    // floats (its bits below a float's last are 1 then zeros), where the
+    // long way decides.
+    const double decimal = static_cast<double>(units) / static_cast<double>(scale);
+    if ((std::bit_cast<std::uint64_t>(decimal) & 0x1FFF'FFFFu) == 0x1000'0000u) return nullptr;
+    if (static_cast<float>(decimal) != magnitude) continue;
     if (value < 0) *to++ = '-';
-    const unsigned long divisor = places == 1 ? 10 : 100;
-    to = std::to_chars(to, to + 8, magnitude / divisor).ptr;
+    to = std::to_chars(to, to + 8, units / scale).ptr;
     *to++ = '.';
-    magnitude %= divisor;
-    if (places == 2) *to++ = static_cast<char>('0' + magnitude / 10);
-    *to++ = static_cast<char>('0' + magnitude % 10);
+    const unsigned fraction = units % scale;
+    if (scale == 100) *to++ = static_cast<char>('0' + fraction / 10);
+    *to++ = static_cast<char>('0' + fraction % 10);
     return to;
   }
   return nullptr;
