@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -58,8 +59,8 @@ struct FieldScan {
     const std::uint64_t upTo = last == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << last) - 1;
     return upTo & ~((std::uint64_t{1} << first) - 1);
   }
-  int First() const { return __builtin_ctzll(text); }  // text != 0
-  int Last() const { return 63 - __builtin_clzll(text); }
+  int First() const { return std::countr_zero(text); }  // text != 0
+  int Last() const { return 63 - std::countl_zero(text); }
 };
 
 enum class FieldUse { kHtml, kCsv };
