@@ -11,6 +11,7 @@
 #include "commands/json.h"
 #include "commands/lubelogger.h"
 #include "commands/numbers.h"
+#include "commands/report_figures.h"
 #include "commands/sha256.h"
 #include "data/fields.h"
 #include "data/record_stream.h"
@@ -111,7 +112,10 @@ struct JsonMembers {
 
 }  // namespace
 
-void AppendCsvRow(long long number, const MaintenanceRecord& record, std::string& out) {
+namespace {
+
+// A row field by field, whatever its texts hold.
+void AppendCsvRowSlowly(long long number, const MaintenanceRecord& record, std::string& out) {
   AppendInteger(number, out);
   for (const FieldSpec& field : kLogFields) {
     out += ',';
@@ -136,6 +140,63 @@ void AppendCsvRow(long long number, const MaintenanceRecord& record, std::string
     }
   }
   out += '\n';
+}
+
+// The usual row at `to` (room for 512 bytes): every text printable ASCII
+// without a quote, each number at most 64 characters. False, with the row
+// not finished, for any other.
+bool PutPlainCsvRow(long long number, const MaintenanceRecord& record, char* to, char*& end,
+                    std::string& scratch) {
+  // The record with room after it: each field is looked at 64 bytes at a time.
+  alignas(16) char bytes[MaintenanceRecord::kLength + 64] = {};
+  std::memcpy(bytes, record.Raw().data(), MaintenanceRecord::kLength);
+  to = std::to_chars(to, to + 24, number).ptr;
+  for (const FieldSpec& field : kLogFields) {
+    *to++ = ',';
+    if (!field.IsText()) {
+      const float value = record.Number(field.number);
+      // The usual cost ("38.99") without the general shortest-decimal search.
+      if (char* const end = WriteShortDecimal(value, to)) {
+        to = end;
+        continue;
+      }
+      scratch.clear();
+      AppendPlainNumber(value, scratch);
+      if (scratch.size() > 64) return false;
+      to = std::copy(scratch.begin(), scratch.end(), to);
+      continue;
+    }
+    const char* const text = bytes + field.text.offset;
+    const FieldScan scan = ScanField<FieldUse::kCsv>(text, field.text.width);
+    if (scan.text == 0) continue;  // padding alone: an empty field
+    // Less the padding on the side its writer pads.
+    const int first = field.justify == Justify::kLeft ? 0 : scan.First();
+    const int last =
+        field.justify == Justify::kLeft ? scan.Last() : static_cast<int>(field.text.width) - 1;
+    const std::uint64_t span = FieldScan::Span(first, last);
+    if ((scan.odd & span) != 0) return false;
+    // In quotes where it holds a comma or has a blank at an end.
+    const bool quote = (scan.comma & span) != 0 || text[first] == ' ' || text[last] == ' ';
+    if (quote) *to++ = '"';
+    to = std::copy(text + first, text + last + 1, to);
+    if (quote) *to++ = '"';
+  }
+  *to++ = '\n';
+  end = to;
+  return true;
+}
+
+}  // namespace
+
+void AppendCsvRow(long long number, const MaintenanceRecord& record, std::string& out) {
+  std::string scratch;  // a number's text: short, held in place
+  char row[512];
+  char* end = nullptr;
+  if (PutPlainCsvRow(number, record, row, end, scratch)) {
+    out.append(row, end);
+    return;
+  }
+  AppendCsvRowSlowly(number, record, out);
 }
 
 void AppendJsonRecord(long long number, const MaintenanceRecord& record, std::string& out) {

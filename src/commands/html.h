@@ -33,6 +33,16 @@ class HtmlWriter {
   // Hands on whatever is held.
   void Flush();
 
+  // A piece written in place, for long tables: at most kRoom bytes from
+  // Room(), then Wrote() with the end of what was written.
+  static constexpr std::size_t kRoom = 1024;
+  char* Room() { return buffer_.data() + used_; }
+  HtmlWriter& Wrote(const char* end) {
+    used_ = static_cast<std::size_t>(end - buffer_.data());
+    Spill();
+    return *this;
+  }
+
  private:
   void Spill() {
     if (used_ >= kSpillSize) Flush();
@@ -41,8 +51,8 @@ class HtmlWriter {
   // Text or code page 437 text escaped in `scratch_`, then copied in.
   HtmlWriter& Escaped(std::string_view text, bool cp437);
 
-  static constexpr std::size_t kSpillSize = 64 * 1024;
-  static constexpr std::size_t kRoom = 1024;  // a short piece, at most
+  // Pieces of at most 256 KiB: few writes, and still a fixed amount of memory.
+  static constexpr std::size_t kSpillSize = 256 * 1024 - kRoom;
   Sink sink_;
   std::string buffer_;  // its first used_ bytes are held
   std::size_t used_ = 0;

@@ -141,6 +141,16 @@ OutputFile::~OutputFile() {
 
 void OutputFile::Emit(std::string_view bytes) {
   WriteAll(fd_, bytes, name_);
+  if (temporary_.empty()) return;
+  // A long output is synced before it is put in place. Each stretch of it
+  // is let go once written, which on Linux starts writing it out at once,
+  // so that the sync at the end has little left to wait for, instead of
+  // all of it.
+  constexpr long long kStretch = 8 * 1024 * 1024;
+  written_ += static_cast<long long>(bytes.size());
+  if (written_ - handedOn_ < kStretch) return;
+  ::posix_fadvise(fd_, handedOn_, written_ - handedOn_, POSIX_FADV_DONTNEED);
+  handedOn_ = written_;
 }
 
 void OutputFile::Commit() {

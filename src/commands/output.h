@@ -25,6 +25,12 @@ class Output {
     if (buffer_.size() >= kFlushSize) Flush();
   }
   void Write(std::string_view text) {
+    // A large piece with nothing held before it goes on as it is, not
+    // through the buffer.
+    if (buffer_.empty() && text.size() >= kFlushSize) {
+      Emit(text);
+      return;
+    }
     buffer_ += text;
     Written();
   }
@@ -77,6 +83,10 @@ class OutputFile final : public Output {
   std::string name_;
   std::string target_;     // the file renamed onto
   std::string temporary_;  // empty when written directly
+  // Of a temporary file: the bytes written, and how many of them have been
+  // handed to the system to be written out (see Emit).
+  long long written_ = 0;
+  long long handedOn_ = 0;
   int fd_ = -1;
   bool ownsFd_ = false;
   bool committed_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <map>
 #include <ostream>
 #include <tuple>
@@ -13,10 +14,12 @@
 #include "commands/dates.h"
 #include "commands/due.h"
 #include "commands/export.h"
+#include "commands/field_text.h"
 #include "commands/filter.h"
 #include "commands/html.h"
 #include "commands/lubelogger.h"
 #include "commands/output.h"
+#include "commands/report_figures.h"
 #include "commands/report_style.h"
 #include "commands/sha256.h"
 #include "commands/vehicle.h"
@@ -41,26 +44,62 @@ std::string Plain(long long value) {
   return MilesText(static_cast<float>(value));
 }
 
-// A record's number as Plain writes it ("1,000,000"), into `text`, without
-// the pattern renderer: digits in threes. Beyond the whole numbers a float
+// A record's number as Plain writes it ("1,000,000"), at `to`, without the
+// pattern renderer: digits in threes. Beyond the whole numbers a float
 // holds exactly (2^24), Plain's own rounding is kept.
-std::string_view RecordNumberText(long long value, std::string& text) {
-  if (value < 0 || value >= (1LL << 24)) return text = Plain(value);
-  char digits[12];
-  char* end = digits + sizeof digits;
-  char* at = end;
-  int inGroup = 0;
-  do {
-    if (inGroup == 3) {
-      *--at = ',';
-      inGroup = 0;
-    }
-    *--at = static_cast<char>('0' + value % 10);
-    value /= 10;
-    ++inGroup;
-  } while (value != 0);
-  text.assign(at, end);
-  return text;
+char* PutRecordNumber(long long value, char* to) {
+  if (value >= 0 && value < (1LL << 24)) {
+    return WriteGroupedCount(static_cast<unsigned long long>(value), to);
+  }
+  const std::string text = Plain(value);
+  return std::copy(text.begin(), text.end(), to);
+}
+
+// Markup at `to`.
+template <std::size_t N>
+char* Put(char* to, const char (&markup)[N]) {
+  std::memcpy(to, markup, N - 1);
+  return to + N - 1;
+}
+
+char* Put(char* to, std::string_view text) {
+  std::memcpy(to, text.data(), text.size());
+  return to + text.size();
+}
+
+// A record's bytes with room after them, so that each field can be looked
+// at 64 bytes at a time (ScanField).
+struct RecordCopy {
+  explicit RecordCopy(const MaintenanceRecord& record) {
+    std::memcpy(bytes, record.Raw().data(), MaintenanceRecord::kLength);
+  }
+  const char* At(TextField field) const { return bytes + field.offset; }
+  alignas(16) char bytes[MaintenanceRecord::kLength + 128] = {};
+};
+
+// A stored text as HtmlWriter::Stored writes it, at `to` in the writer's
+// room: copied as it is when, less its padding, it is printable ASCII with
+// nothing to escape, the usual case; otherwise through the writer. Returns
+// where the row goes on.
+char* PutStored(HtmlWriter& out, char* to, const char* field, std::size_t width,
+                const FieldScan& scan) {
+  if (scan.text == 0) return to;
+  const int first = scan.First();
+  const int last = scan.Last();
+  if ((scan.odd & FieldScan::Span(first, last)) == 0) {
+    // 64 bytes are readable from the field and writable in the room: one
+    // copy of a known length, of which the text's bytes count.
+    std::memcpy(to, field + first, 64);
+    return to + (last - first + 1);
+  }
+  out.Wrote(to);
+  out.Stored(std::string_view(field, width));
+  return out.Room();
+}
+
+char* PutStored(HtmlWriter& out, char* to, const RecordCopy& record, TextField field) {
+  return PutStored(out, to, record.At(field), field.width,
+                   ScanField<FieldUse::kHtml>(record.At(field), field.width));
 }
 
 // What every block of a table repeats: its columns and its head row.
@@ -245,7 +284,7 @@ Survey SurveyLog(const ReportVehicle& v, long long printLimit) {
         survey.lastServiceRecord = record;
         // "####,###": seven digits.
         if (!SurelyFits(record.Mileage(), 900000)) {
-          Widest(survey.historyMiles, HistoryMileageText(record).size());
+          Widest(survey.historyMiles, FigureLength(kHistoryMileageShape, record.Mileage(), true));
         }
         const auto date = ReadServiceDate(record.View(R::kServiceDate), v.currentYear);
         if (date) {
@@ -269,7 +308,9 @@ Survey SurveyLog(const ReportVehicle& v, long long printLimit) {
     std::array<std::size_t, 5>& widest = survey.analysisFigures;
     if (shown) {
       ++survey.analysisRows;
-      if (!SurelyFits(row.mileage, 900000)) Widest(widest[0], RowMileageText(row).size());
+      if (!SurelyFits(row.mileage, 900000)) {
+        Widest(widest[0], FigureLength(kRowMileageShape, row.mileage));
+      }
     }
     if (StopsTheAnalysis(row)) {
       survey.stopAt = number;
@@ -282,13 +323,15 @@ Survey SurveyLog(const ReportVehicle& v, long long printLimit) {
     }
     if (!shown) continue;
     // "###,###", "$#####.##" twice and "$#.######" (or its n/a, as long).
-    if (!SurelyFits(row.newMiles, 90000)) Widest(widest[1], RowNewMilesText(row).size());
-    if (!SurelyFits(row.cost, 9000)) Widest(widest[2], RowCostText(row).size());
+    if (!SurelyFits(row.newMiles, 90000)) {
+      Widest(widest[1], FigureLength(kRowMilesShape, row.newMiles));
+    }
+    if (!SurelyFits(row.cost, 9000)) Widest(widest[2], FigureLength(kRowCostShape, row.cost));
     if (!SurelyFits(row.cumulativeCost, 9000)) {
-      Widest(widest[3], RowCumulativeCostText(row).size());
+      Widest(widest[3], FigureLength(kRowCostShape, row.cumulativeCost));
     }
     if (row.costPerMileDefined && !(row.costPerMile >= 0 && row.costPerMile < 9)) {
-      Widest(widest[4], RowCostPerMileText(row).size());
+      Widest(widest[4], FigureLength(kRowCostPerMileShape, row.costPerMile));
     }
     ++survey.chart.records;
     survey.chart.costs.Add({row.mileage, row.cost});
@@ -477,15 +520,21 @@ void WriteChartSection(HtmlWriter& out, Survey& survey) {
   out.Raw("</section>\n");
 }
 
-void AppendDocument(std::string_view number, std::string_view type, bool& any, HtmlWriter& out) {
-  number = TrimStored(number);
-  type = TrimStored(type);
-  if (number.empty() && type.empty()) return;
-  if (any) out.Raw("\n");
+// A document's number and type ("#1234 Invoice"), each less its padding,
+// after a line break where another came before it.
+char* PutDocument(HtmlWriter& out, char* to, const RecordCopy& record, TextField numberField,
+                  TextField typeField, bool& any) {
+  const FieldScan number = ScanField<FieldUse::kHtml>(record.At(numberField), numberField.width);
+  const FieldScan type = ScanField<FieldUse::kHtml>(record.At(typeField), typeField.width);
+  if (number.text == 0 && type.text == 0) return to;
+  if (any) *to++ = '\n';
   any = true;
-  if (!number.empty()) out.Raw("#").Stored(number);
-  if (!number.empty() && !type.empty()) out.Raw(" ");
-  out.Stored(type);
+  if (number.text != 0) {
+    *to++ = '#';
+    to = PutStored(out, to, record.At(numberField), numberField.width, number);
+    if (type.text != 0) *to++ = ' ';
+  }
+  return PutStored(out, to, record.At(typeField), typeField.width, type);
 }
 
 // What the export of the records shown is: its record count and SHA-256.
@@ -533,7 +582,6 @@ ExportDigest WriteHistory(HtmlWriter& out, const ReportVehicle& v, const Survey&
   Sha256 hash;
   std::string csv(kCsvHeader);
   csv += '\n';
-  std::string number;
   RecordStream records(*v.log, v.recordCount, RecordStream::Order::kOldestFirst,
                        RecordStream::kLongRunLength);
   while (records.Next()) {
@@ -547,26 +595,30 @@ ExportDigest WriteHistory(HtmlWriter& out, const ReportVehicle& v, const Survey&
     }
     if (NeverWritten(r)) continue;
     table.NextRow();
-    // The figures are digits, commas, signs and blanks: nothing to escape.
-    out.Raw("<tr><td>")
-        .Raw(RecordNumberText(records.Number(), number))
-        .Raw("</td><td>")
-        .Stored(r.View(R::kServiceDate))
-        .Raw("</td><td>")
-        .Raw(HistoryMileageText(r))
-        .Raw("</td><td>")
-        .Stored(r.View(R::kDescription))
-        .Raw("</td><td>")
-        .Stored(r.View(R::kDealerName))
-        .Raw("</td><td>")
-        .Stored(r.View(R::kLocation))
-        .Raw("</td><td>")
-        .Raw(AmountText(r.Cost()))
-        .Raw("</td><td>");
+    // The row is written in place. The figures are digits, commas, signs
+    // and blanks: nothing to escape.
+    const RecordCopy bytes(r);
+    char* to = out.Room();
+    to = Put(to, "<tr><td>");
+    to = PutRecordNumber(records.Number(), to);
+    to = Put(to, "</td><td>");
+    to = PutStored(out, to, bytes, R::kServiceDate);
+    to = Put(to, "</td><td>");
+    to = WriteFigure(kHistoryMileageShape, r.Mileage(), to, true);
+    to = Put(to, "</td><td>");
+    to = PutStored(out, to, bytes, R::kDescription);
+    to = Put(to, "</td><td>");
+    to = PutStored(out, to, bytes, R::kDealerName);
+    to = Put(to, "</td><td>");
+    to = PutStored(out, to, bytes, R::kLocation);
+    to = Put(to, "</td><td>");
+    to = WriteAmount(r.Cost(), to);
+    to = Put(to, "</td><td>");
     bool any = false;
-    AppendDocument(r.View(R::kDoc1Number), r.View(R::kDoc1Type), any, out);
-    AppendDocument(r.View(R::kDoc2Number), r.View(R::kDoc2Type), any, out);
-    out.Raw("</td></tr>\n");
+    to = PutDocument(out, to, bytes, R::kDoc1Number, R::kDoc1Type, any);
+    to = PutDocument(out, to, bytes, R::kDoc2Number, R::kDoc2Type, any);
+    to = Put(to, "</td></tr>\n");
+    out.Wrote(to);
   }
   table.End();
   out.Raw("</section>\n");
@@ -603,7 +655,6 @@ void WriteAnalysis(HtmlWriter& out, const ReportVehicle& v, const Survey& survey
   TableBlocks table(out, "analysis", "Cost analysis", kAnalysisHead, survey.analysisRows, style);
   RecordFilter filter(v.filter, v.currentYear);
   CostRowCalculator calculator(purchaseMileage);
-  std::string number;
   RecordStream records(*v.log, v.recordCount, RecordStream::Order::kOldestFirst,
                        RecordStream::kLongRunLength);
   while (records.Next()) {
@@ -613,30 +664,47 @@ void WriteAnalysis(HtmlWriter& out, const ReportVehicle& v, const Survey& survey
       continue;
     }
     table.NextRow();
-    // The figures are digits, commas, signs, blanks and "n/a": nothing to
-    // escape.
-    out.Raw("<tr><td>")
-        .Raw(RecordNumberText(records.Number(), number))
-        .Raw("</td><td>")
-        .Cp437(RowDateText(row))
-        .Raw("</td><td>")
-        .Raw(RowMileageText(row));
+    // The row is written in place. The figures are digits, commas, signs,
+    // blanks and "n/a": nothing to escape.
+    char* to = out.Room();
+    to = Put(to, "<tr><td>");
+    to = PutRecordNumber(records.Number(), to);
+    to = Put(to, "</td><td>");
+    // The date at its full width, blanks and all (RowDateText).
+    const RecordCopy bytes(records.Record());
+    const FieldScan date =
+        ScanField<FieldUse::kHtml>(bytes.At(R::kServiceDate), R::kServiceDate.width);
+    if (date.odd == 0) {
+      std::memcpy(to, bytes.At(R::kServiceDate), R::kServiceDate.width);
+      to += R::kServiceDate.width;
+    } else {
+      out.Wrote(to).Cp437(RowDateText(row));
+      to = out.Room();
+    }
+    to = Put(to, "</td><td>");
+    to = WriteFigure(kRowMileageShape, row.mileage, to);
     if (StopsTheAnalysis(row)) {
       // The screen's own words, where its row stops.
-      out.Raw(
-          "</td><td colspan=\"4\" class=\"why\">Cost analysis is inoperative due to '0' "
-          "mileage entry.</td></tr>\n");
+      to = Put(to,
+               "</td><td colspan=\"4\" class=\"why\">Cost analysis is inoperative due to '0' "
+               "mileage entry.</td></tr>\n");
+      out.Wrote(to);
       break;
     }
-    out.Raw("</td><td>")
-        .Raw(RowNewMilesText(row))
-        .Raw("</td><td>")
-        .Raw(RowCostText(row))
-        .Raw("</td><td>")
-        .Raw(RowCumulativeCostText(row))
-        .Raw("</td><td>")
-        .Raw(RowCostPerMileText(row))
-        .Raw("</td></tr>\n");
+    to = Put(to, "</td><td>");
+    to = WriteFigure(kRowMilesShape, row.newMiles, to);
+    to = Put(to, "</td><td>");
+    to = WriteFigure(kRowCostShape, row.cost, to);
+    to = Put(to, "</td><td>");
+    to = WriteFigure(kRowCostShape, row.cumulativeCost, to);
+    to = Put(to, "</td><td>");
+    if (row.costPerMileDefined) {
+      to = WriteFigure(kRowCostPerMileShape, row.costPerMile, to);
+    } else {
+      to = Put(to, kNoCostPerMile);
+    }
+    to = Put(to, "</td></tr>\n");
+    out.Wrote(to);
   }
   table.End();
   if (survey.stopAt != 0) {

@@ -100,6 +100,8 @@ __attribute__((target("sha,sse4.1,ssse3"))) void CompressWithShaInstructions(
     const __m128i abefBefore = abef;
     const __m128i cdghBefore = cdgh;
     __m128i words[4];
+    // Unrolled, the four words of the schedule stay in registers.
+#pragma GCC unroll 16
     for (int group = 0; group < 16; ++group) {
       __m128i w;
       if (group < 4) {

@@ -182,12 +182,28 @@ TEST(Report, LongTextsStandWholeAndEveryTextIsEscapedUtf8) {
                             .location = location,
                             .cost = 5,
                             .doc1Number = "A<1>",
-                            .doc1Type = "Receipt"})});
+                            .doc1Type = "Receipt"}),
+                MakeRecord({.mileage = 2100,
+                            .date = "5\x82"
+                                    "1&91",
+                            .description = "Tune-up",
+                            .cost = 7,
+                            .doc2Number = "W<2",
+                            .doc2Type = "Note"})});
   WriteNames({"Caf\x82 & <Co>"});
   const std::string html = Report();
   EXPECT_EQ(html.find("<script"), std::string::npos);
   const auto rows = TableRows(html, "history");
-  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_EQ(rows.size(), 2u);
+  // A date to escape, in both tables (the analysis shows it at full width),
+  // and the second document alone.
+  ASSERT_EQ(rows[1].size(), 8u);
+  EXPECT_EQ(rows[1][1], "5é1&91");
+  EXPECT_EQ(rows[1][3], "Tune-up");
+  EXPECT_EQ(rows[1][7], "#W<2 Note");
+  const auto analysis = TableRows(html, "analysis");
+  ASSERT_EQ(analysis.size(), 2u);
+  EXPECT_EQ(analysis[1][1], "5é1&91  ");
   ASSERT_EQ(rows[0].size(), 8u);
   EXPECT_EQ(rows[0][3], "<script>alert(\"x\")</script> & 'more' é☺═" + std::string(10, 'y'));
   EXPECT_EQ(rows[0][4], dealer);
