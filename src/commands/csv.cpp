@@ -216,6 +216,67 @@ void CsvReader::SetProblem(CsvRow& row, std::string_view problem, bool inField) 
   row.problemField_ = inField ? row.fieldCount_ - 1 : CsvRow::kWholeRow;
 }
 
+bool CsvReader::QuickRow(CsvRow& row, bool& quotedAny) {
+  const char* text = buffer_.data();
+  const std::size_t words = (end_ + 63) / 64;
+  std::size_t w = pos_ / 64;
+  std::uint64_t bits = marks_[w] & (~std::uint64_t{0} << (pos_ % 64));
+  // The next mark, or end_.
+  const auto next = [&]() -> std::size_t {
+    while (bits == 0) {
+      if (++w >= words) return end_;
+      bits = marks_[w];
+    }
+    const std::size_t at = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+    bits &= bits - 1;
+    return at;
+  };
+  std::size_t start = pos_;
+  std::size_t fields = 0;
+  std::size_t bytes = 0;
+  bool quoted = false;
+  for (;;) {
+    if (fields == kMaxFields) return false;
+    std::size_t at = next();
+    std::size_t from = start;
+    std::size_t to = at;
+    if (at == start && at < end_ && text[at] == '"') {
+      quoted = true;
+      std::size_t close = next();
+      while (close < end_ && text[close] == delimiter_) close = next();
+      // A line end inside the quotes, or not all of the field here.
+      if (close + 1 >= end_ || text[close] != '"') return false;
+      from = start + 1;
+      to = close;
+      at = next();
+      // A doubled quote, or text after the closing quote.
+      if (at != close + 1 || text[at] == '"') return false;
+    } else if (at >= end_ || text[at] == '"') {
+      return false;
+    }
+    bytes += to - from;
+    if (bytes > kMaxRowBytes) return false;
+    if (fields >= spans_.size()) spans_.resize(fields + 1);
+    spans_[fields++] = {from - rowStart_, to - from};
+    if (text[at] == delimiter_) {
+      start = at + 1;
+      continue;
+    }
+    // The line end: a CR is read only with what follows it.
+    std::size_t after = at + 1;
+    if (text[at] == '\r') {
+      if (after >= end_) return false;
+      if (text[after] == '\n') ++after;
+    }
+    pos_ = after;
+    ++line_;
+    row.size_ = fields;
+    row.fieldCount_ = fields;
+    quotedAny = quoted;
+    return true;
+  }
+}
+
 bool CsvReader::Next(CsvRow& row) {
   // The last row's bytes are no longer needed.
   rowStart_ = pos_;
@@ -240,7 +301,9 @@ bool CsvReader::Next(CsvRow& row) {
     rowBytes_ = 0;
     bool quotedAny = false;
 
-    for (;;) {
+    // The usual row at once; the others field by field.
+    const bool quick = QuickRow(row, quotedAny);
+    while (!quick) {
       // A field is gathered where it starts, unless it is one past those
       // kept or the row is past its length.
       keeping_ = row.size_ < kMaxFields && rowBytes_ < kMaxRowBytes;

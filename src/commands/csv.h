@@ -92,6 +92,10 @@ class CsvReader {
   // The bytes from pos_ before the next mark (inQuotes: the next quote or
   // line end), up to the end of the buffer.
   std::size_t PlainRun(bool inQuotes) const;
+  // The row at pos_ read at once, where it lies whole in the buffer and has
+  // no doubled quote, no line end inside quotes and no stray quote (the
+  // usual row); false, nothing read, otherwise.
+  bool QuickRow(CsvRow& row, bool& quotedAny);
   void EndLine(int c);  // counts a line end; takes the LF of a CRLF
   // Takes n bytes of the field from the buffer at pos_ (n more of what it
   // holds), or the one byte `c` (a quote or line end read otherwise).
