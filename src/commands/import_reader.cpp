@@ -82,6 +82,14 @@ std::string Listed(const std::vector<std::string>& names) {
   return out;
 }
 
+// Whether a text may hold bytes that are not UTF-8: any byte from 0x80 up
+// (a number or a record number is a few bytes, looked at one by one).
+bool AnyHighByte(std::string_view text) {
+  unsigned char any = 0;
+  for (const char c : text) any |= static_cast<unsigned char>(c);
+  return (any & 0x80) != 0;
+}
+
 bool SameName(std::string_view a, std::string_view b) {
   return Lower(Trim(a)) == Lower(Trim(b));
 }
@@ -524,7 +532,7 @@ bool ImportReader::ReadFields(const CsvRow& row, const RowParts& parts, Maintena
     const Target target = column.target.target;
     const bool converted = (field && field->IsText() && !foreignDate) ||
                            (!describes_ && (target == Target::kKind || target == Target::kDetail));
-    if (!converted && FindMalformedUtf8(value)) {
+    if (!converted && AnyHighByte(value) && FindMalformedUtf8(value)) {
       Problem(line, column.name, "bytes that are not UTF-8");
       good = false;
     } else if (!field) {

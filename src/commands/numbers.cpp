@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "base/format.h"
@@ -189,6 +191,49 @@ std::string_view TrimSpaces(std::string_view text) {
   return text;
 }
 
+// A number "[-+]digits[mark digits]" (its form checked) read straight from
+// its digits where they make fewer than 2^24 with at most ten after the
+// mark: both that whole and the power of ten are exact floats, so their
+// quotient is the nearest float to the number, as from_chars finds it.
+// Nothing where the number is not of that kind.
+std::optional<NumberReading> QuickNumber(std::string_view text, std::size_t markAt) {
+  std::uint32_t whole = 0;
+  int after = 0;
+  bool fraction = false;  // a digit other than 0 after the mark
+  std::size_t seen = 0;   // digits from the first non-zero one on
+  std::size_t last = 0;   // ... up to the last non-zero one
+  const bool negative = text[0] == '-';
+  for (std::size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0; i < text.size(); ++i) {
+    if (i == markAt) continue;
+    const auto digit = static_cast<std::uint32_t>(text[i] - '0');
+    whole = whole * 10 + digit;
+    if (whole >= (1u << 24)) return std::nullopt;
+    if (markAt != std::string_view::npos && i > markAt) {
+      ++after;
+      fraction = fraction || digit != 0;
+    }
+    if (digit != 0 || seen > 0) ++seen;
+    if (digit != 0) last = seen;
+  }
+  if (after > 10) return std::nullopt;
+  static constexpr float kTens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                    1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  float value = static_cast<float>(whole) / kTens[after];
+  if (negative) value = -value;
+  NumberReading reading;
+  reading.value = StoredSingle(value);
+  // A whole number below 2^24 is held exactly; up to six significant digits
+  // one comes back as itself; past them it is checked.
+  if (!fraction || last <= 6) {
+    reading.exact = true;
+    return reading;
+  }
+  std::string shaped(text.substr(text[0] == '+' ? 1 : 0));
+  if (markAt != std::string_view::npos) shaped[markAt - (text[0] == '+' ? 1 : 0)] = '.';
+  reading.exact = SameDecimalValue(shaped, reading.value);
+  return reading;
+}
+
 }  // namespace
 
 void AppendPlainNumber(float value, std::string& out) {
@@ -238,6 +283,9 @@ NumberReading ReadPlainNumber(std::string_view text, bool decimalComma) {
     }
   }
   if (digits == 0) return bad;
+  if (pos == text.size()) {
+    if (const auto quick = QuickNumber(text, markAt)) return *quick;
+  }
   if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
     ++pos;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;

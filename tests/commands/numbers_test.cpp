@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 
 namespace odovant {
 namespace {
@@ -111,6 +113,33 @@ TEST(ReadPlainNumber, RoundsOnceToTheNearestSingle) {
   const NumberReading reading = ReadPlainNumber("1.000000059604644775390625000001", false);
   EXPECT_EQ(reading.value, std::nextafter(1.0f, 2.0f));
   EXPECT_EQ(ReadPlainNumber("1.000000059604644775390625", false).value, 1.0f);  // tie: even
+}
+
+TEST(ReadPlainNumber, ShortDecimalsReadAsTheNearestSingleAndExactAsTheyWriteBack) {
+  // Decimals of up to nine digits, up to ten of them after the point, and
+  // the ones just past what is read straight from the digits: each is the
+  // nearest single, and below 2^24 exact exactly where it writes back as
+  // itself.
+  std::mt19937 random(23);
+  for (int n = 0; n < 200000; ++n) {
+    const int length = 1 + static_cast<int>(random() % 9);
+    std::string text = n % 3 == 0 ? "-" : "";
+    for (int i = 0; i < length; ++i) text += static_cast<char>('0' + random() % 10);
+    const auto point = static_cast<std::size_t>(random() % (static_cast<unsigned>(length) + 1));
+    if (point < static_cast<std::size_t>(length)) text.insert(text.size() - point, ".");
+    if (n % 5 == 0 && text.find('.') == std::string::npos) {
+      text = "0.00" + text.substr(text[0] == '-' ? 1 : 0);
+    }
+    float nearest = 0;
+    std::from_chars(text.data(), text.data() + text.size(), nearest);
+    if (nearest == 0) nearest = 0;  // no negative zero is stored
+    const NumberReading reading = ReadPlainNumber(text, false);
+    ASSERT_FALSE(reading.problem) << text;
+    ASSERT_EQ(reading.value, nearest) << text;
+    if (std::fabs(reading.value) < 0x1p24f) {
+      ASSERT_EQ(reading.exact, SameDecimalValue(text, reading.value)) << text;
+    }
+  }
 }
 
 TEST(ReadPlainNumber, ExactOnlyWhereTheStoredValueWritesBackAsTheNumberRead) {
