@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -192,41 +193,68 @@ std::string_view TrimSpaces(std::string_view text) {
 }
 
 // A number "[-+]digits[mark digits]" (its form checked) read straight from
-// its digits where they make fewer than 2^24 with at most ten after the
-// mark: both that whole and the power of ten are exact floats, so their
-// quotient is the nearest float to the number, as from_chars finds it.
-// Nothing where the number is not of that kind.
+// its digits where they make fewer than 2^53 with at most 22 after the mark:
+// that whole and the power of ten are exact doubles, so their quotient is
+// the nearest double to the number, and rounding it to a single gives the
+// nearest single unless it falls on a midpoint between two (then the long
+// way decides). Exact as Convert judges it. Nothing where the number is not
+// of that kind.
 std::optional<NumberReading> QuickNumber(std::string_view text, std::size_t markAt) {
-  std::uint32_t whole = 0;
+  std::uint64_t whole = 0;
   int after = 0;
   bool fraction = false;  // a digit other than 0 after the mark
+  int places = 0;         // the digits after the mark up to the last such
   std::size_t seen = 0;   // digits from the first non-zero one on
   std::size_t last = 0;   // ... up to the last non-zero one
   const bool negative = text[0] == '-';
   for (std::size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0; i < text.size(); ++i) {
     if (i == markAt) continue;
-    const auto digit = static_cast<std::uint32_t>(text[i] - '0');
+    const auto digit = static_cast<std::uint64_t>(text[i] - '0');
     whole = whole * 10 + digit;
-    if (whole >= (1u << 24)) return std::nullopt;
+    if (whole >= (std::uint64_t{1} << 53)) return std::nullopt;
     if (markAt != std::string_view::npos && i > markAt) {
       ++after;
       fraction = fraction || digit != 0;
+      if (digit != 0) places = after;
     }
     if (digit != 0 || seen > 0) ++seen;
     if (digit != 0) last = seen;
   }
-  if (after > 10) return std::nullopt;
-  static constexpr float kTens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
-                                    1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-  float value = static_cast<float>(whole) / kTens[after];
-  if (negative) value = -value;
+  static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  if (after > 22) return std::nullopt;
+  const double nearest = static_cast<double>(whole) / kTens[after];
+  const auto single = static_cast<float>(nearest);
+  if (static_cast<double>(single) != nearest) {
+    const float other = std::nextafter(single, static_cast<double>(single) < nearest
+                                                   ? std::numeric_limits<float>::infinity()
+                                                   : -std::numeric_limits<float>::infinity());
+    if (nearest - static_cast<double>(single) == static_cast<double>(other) - nearest ||
+        static_cast<double>(single) - nearest == nearest - static_cast<double>(other)) {
+      return std::nullopt;
+    }
+  }
   NumberReading reading;
-  reading.value = StoredSingle(value);
+  reading.value = StoredSingle(negative ? -single : single);
   // A whole number below 2^24 is held exactly; up to six significant digits
-  // one comes back as itself; past them it is checked.
-  if (!fraction || last <= 6) {
+  // one comes back as itself (as Convert has it).
+  if ((!fraction && single < 0x1p24f) || (last > 0 && last <= 6)) {
     reading.exact = true;
     return reading;
+  }
+  // The single is the number itself (as 1000009.5 is) and its steps are
+  // under 2 / 10^places, places being the digits after the point up to the
+  // last that is not 0: then every decimal with fewer of them lies more than
+  // half a step from it, so it writes back as itself. Both products are
+  // exact in a double (24 bits by at most 29; a power of two by a power of
+  // ten).
+  if (after <= 12 && static_cast<double>(single) * kTens[after] == static_cast<double>(whole)) {
+    const float step = std::nextafter(single, std::numeric_limits<float>::infinity()) - single;
+    if (static_cast<double>(step) * kTens[places] < 2.0) {
+      reading.exact = true;
+      return reading;
+    }
   }
   std::string shaped(text.substr(text[0] == '+' ? 1 : 0));
   if (markAt != std::string_view::npos) shaped[markAt - (text[0] == '+' ? 1 : 0)] = '.';

@@ -115,14 +115,15 @@ TEST(ReadPlainNumber, RoundsOnceToTheNearestSingle) {
   EXPECT_EQ(ReadPlainNumber("1.000000059604644775390625", false).value, 1.0f);  // tie: even
 }
 
-TEST(ReadPlainNumber, ShortDecimalsReadAsTheNearestSingleAndExactAsTheyWriteBack) {
-  // Decimals of up to nine digits, up to ten of them after the point, and
-  // the ones just past what is read straight from the digits: each is the
-  // nearest single, and below 2^24 exact exactly where it writes back as
-  // itself.
+TEST(ReadPlainNumber, DecimalsReadAsTheNearestSingleAndJudgedAsAnAmountIs) {
+  // Decimals of up to seventeen digits, up to all of them after the point:
+  // the short ones are read straight from their digits, the others the long
+  // way. Each is the nearest single, exact as the same text read as an
+  // amount (always the long way) is, and below 2^24 exact exactly where it
+  // writes back as itself.
   std::mt19937 random(23);
-  for (int n = 0; n < 200000; ++n) {
-    const int length = 1 + static_cast<int>(random() % 9);
+  for (int n = 0; n < 300000; ++n) {
+    const int length = 1 + static_cast<int>(random() % (n % 4 == 0 ? 17 : 9));
     std::string text = n % 3 == 0 ? "-" : "";
     for (int i = 0; i < length; ++i) text += static_cast<char>('0' + random() % 10);
     const auto point = static_cast<std::size_t>(random() % (static_cast<unsigned>(length) + 1));
@@ -134,11 +135,21 @@ TEST(ReadPlainNumber, ShortDecimalsReadAsTheNearestSingleAndExactAsTheyWriteBack
     std::from_chars(text.data(), text.data() + text.size(), nearest);
     if (nearest == 0) nearest = 0;  // no negative zero is stored
     const NumberReading reading = ReadPlainNumber(text, false);
+    const NumberReading amount = ReadAmount(text, false);
     ASSERT_FALSE(reading.problem) << text;
     ASSERT_EQ(reading.value, nearest) << text;
+    ASSERT_EQ(amount.value, nearest) << text;
+    ASSERT_EQ(reading.exact, amount.exact) << text;
     if (std::fabs(reading.value) < 0x1p24f) {
       ASSERT_EQ(reading.exact, SameDecimalValue(text, reading.value)) << text;
     }
+  }
+  // On the midpoint between two singles, and just either side of it.
+  for (const char* text : {"16777217", "16777217.000000001", "16777216.999999999", "8388608.5",
+                           "1.000000059604644775390625", "1.00000005960464477539062500001"}) {
+    float nearest = 0;
+    std::from_chars(text, text + std::char_traits<char>::length(text), nearest);
+    EXPECT_EQ(ReadPlainNumber(text, false).value, nearest) << text;
   }
 }
 
