@@ -231,6 +231,7 @@ void ImportReader::StartSection(const CsvRow& row) {
 void ImportReader::SectionHeader(const CsvRow& row) {
   state_ = State::kRows;
   columns_.clear();
+  plans_.clear();
   fuelFile_ = false;
   describes_ = false;
   if (section_ == SectionKind::kFuel || section_ == SectionKind::kOther) return;
@@ -518,31 +519,32 @@ bool ImportReader::ReadFields(const CsvRow& row, const RowParts& parts, Maintena
   }();
   record = blank;
   bool good = true;
+  if (plans_.size() != columns_.size()) PlanColumns();
   const std::size_t n = std::min(columns_.size(), row.Size());
   for (std::size_t i = 0; i < n; ++i) {
+    const ColumnPlan& plan = plans_[i];
+    if (plan.use == FieldUse::kNone) continue;
     const Column& column = columns_[i];
     const std::string_view value = row.Field(i);
-    const bool isField = column.target.target == Target::kField;
-    const FieldSpec* field =
-        isField ? &kLogFields[static_cast<std::size_t>(column.target.field)] : nullptr;
-    const bool date = field && field->text.offset == R::kServiceDate.offset;
-    const bool foreignDate = date && rules_.dates == DateStyle::kForeign;
-    // A text's conversion finds bytes that are not UTF-8 by itself; so does
-    // the description's, made of the type and its details.
-    const Target target = column.target.target;
-    const bool converted = (field && field->IsText() && !foreignDate) ||
-                           (!describes_ && (target == Target::kKind || target == Target::kDetail));
-    if (!converted && AnyHighByte(value) && FindMalformedUtf8(value)) {
+    // A text's conversion finds bytes that are not UTF-8 by itself.
+    if (plan.use != FieldUse::kText && AnyHighByte(value) && FindMalformedUtf8(value)) {
       Problem(line, column.name, "bytes that are not UTF-8");
       good = false;
-    } else if (!field) {
       continue;
-    } else if (!field->IsText()) {
-      good = ReadNumber(line, column, value, *field, record) && good;
-    } else if (foreignDate) {
-      good = ReadDate(line, column, value, *field, record) && good;
-    } else {
-      good = ReadText(line, column.name, value, *field, record) && good;
+    }
+    switch (plan.use) {
+      case FieldUse::kNumber:
+        good = ReadNumber(line, column, value, *plan.field, record) && good;
+        break;
+      case FieldUse::kDate:
+        good = ReadDate(line, column, value, *plan.field, record) && good;
+        break;
+      case FieldUse::kText:
+        good = ReadText(line, column.name, value, *plan.field, record) && good;
+        break;
+      case FieldUse::kNone:
+      case FieldUse::kCheck:
+        break;
     }
   }
   if (!describes_ && (!parts.kind.empty() || !parts.detail.empty())) {
@@ -557,6 +559,29 @@ bool ImportReader::ReadFields(const CsvRow& row, const RowParts& parts, Maintena
     good = ReadText(line, names, description, kLogFields[kDescriptionField], record) && good;
   }
   return good;
+}
+
+void ImportReader::PlanColumns() {
+  plans_.clear();
+  for (const Column& column : columns_) {
+    const Target target = column.target.target;
+    const FieldSpec* field = target == Target::kField
+                                 ? &kLogFields[static_cast<std::size_t>(column.target.field)]
+                                 : nullptr;
+    const bool date = field && field->text.offset == R::kServiceDate.offset;
+    const bool foreignDate = date && rules_.dates == DateStyle::kForeign;
+    // The type and details go into the description, converted there.
+    const bool described = !describes_ && (target == Target::kKind || target == Target::kDetail);
+    FieldUse use = FieldUse::kCheck;
+    if (!field) {
+      use = described ? FieldUse::kNone : FieldUse::kCheck;
+    } else if (!field->IsText()) {
+      use = FieldUse::kNumber;
+    } else {
+      use = foreignDate ? FieldUse::kDate : FieldUse::kText;
+    }
+    plans_.push_back({use, field});
+  }
 }
 
 bool ImportReader::ReadNumber(long long line, const Column& column, std::string_view value,
