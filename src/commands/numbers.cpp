@@ -204,6 +204,7 @@ std::optional<NumberReading> QuickNumber(std::string_view text, std::size_t mark
   int after = 0;
   bool fraction = false;  // a digit other than 0 after the mark
   int places = 0;         // the digits after the mark up to the last such
+  int lastDigit = 0;      // ... and that digit
   std::size_t seen = 0;   // digits from the first non-zero one on
   std::size_t last = 0;   // ... up to the last non-zero one
   const bool negative = text[0] == '-';
@@ -215,7 +216,10 @@ std::optional<NumberReading> QuickNumber(std::string_view text, std::size_t mark
     if (markAt != std::string_view::npos && i > markAt) {
       ++after;
       fraction = fraction || digit != 0;
-      if (digit != 0) places = after;
+      if (digit != 0) {
+        places = after;
+        lastDigit = static_cast<int>(digit);
+      }
     }
     if (digit != 0 || seen > 0) ++seen;
     if (digit != 0) last = seen;
@@ -243,15 +247,16 @@ std::optional<NumberReading> QuickNumber(std::string_view text, std::size_t mark
     reading.exact = true;
     return reading;
   }
-  // The single is the number itself (as 1000009.5 is) and its steps are
-  // under 2 / 10^places, places being the digits after the point up to the
-  // last that is not 0: then every decimal with fewer of them lies more than
-  // half a step from it, so it writes back as itself. Both products are
-  // exact in a double (24 bits by at most 29; a power of two by a power of
-  // ten).
+  // The single is the number itself (as 1000009.5 is), and every decimal
+  // with fewer places (the digits after the point up to the last that is
+  // not 0, d) lies more than half a step from it: those nearest it are
+  // min(d, 10 - d) / 10^places away. Then it writes back as itself. Both
+  // products are exact in a double (24 bits by at most 29; a power of two by
+  // a power of ten).
   if (after <= 12 && static_cast<double>(single) * kTens[after] == static_cast<double>(whole)) {
     const float step = std::nextafter(single, std::numeric_limits<float>::infinity()) - single;
-    if (static_cast<double>(step) * kTens[places] < 2.0) {
+    const int nearestShorter = std::min(lastDigit, 10 - lastDigit);
+    if (static_cast<double>(step) * kTens[places] < 2.0 * nearestShorter) {
       reading.exact = true;
       return reading;
     }

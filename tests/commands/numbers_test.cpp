@@ -144,6 +144,15 @@ TEST(ReadPlainNumber, DecimalsReadAsTheNearestSingleAndJudgedAsAnAmountIs) {
       ASSERT_EQ(reading.exact, SameDecimalValue(text, reading.value)) << text;
     }
   }
+  // Singles that are the number itself, their steps a half, a quarter, an
+  // eighth: exact as the long way judges them.
+  for (const char* text : {"1900490.5", "3800490.5", "7600490.5", "8388607.5", "2097152.25",
+                           "2097152.75", "1048576.125", "4194304.5", "1234567.8", "6000000.25"}) {
+    const NumberReading reading = ReadPlainNumber(text, false);
+    const NumberReading amount = ReadAmount(text, false);
+    EXPECT_EQ(reading.value, amount.value) << text;
+    EXPECT_EQ(reading.exact, amount.exact) << text;
+  }
   // On the midpoint between two singles, and just either side of it.
   for (const char* text : {"16777217", "16777217.000000001", "16777216.999999999", "8388608.5",
                            "1.000000059604644775390625", "1.00000005960464477539062500001"}) {
