@@ -228,7 +228,8 @@ std::optional<NumberReading> QuickNumber(std::string_view text, std::size_t mark
                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   if (after > 22) return std::nullopt;
-  const double nearest = static_cast<double>(whole) / kTens[after];
+  const double nearest =
+      after == 0 ? static_cast<double>(whole) : static_cast<double>(whole) / kTens[after];
   const auto single = static_cast<float>(nearest);
   if (static_cast<double>(single) != nearest) {
     const float other = std::nextafter(single, static_cast<double>(single) < nearest
