@@ -421,6 +421,7 @@ void ImportReader::Finish() {
 
 bool ImportReader::ServiceRow(const CsvRow& row, MaintenanceRecord& record) {
   if (!HasItsFields(row)) return false;
+  if (plans_.size() != columns_.size()) PlanColumns();
   const RowParts parts = Parts(row);
   if (!vehicleColumn_.empty() && !OfTheVehicle(parts.vehicle)) {
     ++otherVehicleRows_;
@@ -461,6 +462,7 @@ bool ImportReader::HasItsFields(const CsvRow& row) {
 
 ImportReader::RowParts ImportReader::Parts(const CsvRow& row) const {
   RowParts parts;
+  if (!anyParts_) return parts;
   const std::size_t n = std::min(columns_.size(), row.Size());
   for (std::size_t i = 0; i < n; ++i) {
     const std::string_view value = row.Field(i);
@@ -519,7 +521,6 @@ bool ImportReader::ReadFields(const CsvRow& row, const RowParts& parts, Maintena
   }();
   record = blank;
   bool good = true;
-  if (plans_.size() != columns_.size()) PlanColumns();
   const std::size_t n = std::min(columns_.size(), row.Size());
   for (std::size_t i = 0; i < n; ++i) {
     const ColumnPlan& plan = plans_[i];
@@ -563,8 +564,12 @@ bool ImportReader::ReadFields(const CsvRow& row, const RowParts& parts, Maintena
 
 void ImportReader::PlanColumns() {
   plans_.clear();
+  anyParts_ = false;
   for (const Column& column : columns_) {
     const Target target = column.target.target;
+    anyParts_ = anyParts_ || target == Target::kKind || target == Target::kDetail ||
+                target == Target::kVehicle || target == Target::kCategoryId ||
+                target == Target::kNotes;
     const FieldSpec* field = target == Target::kField
                                  ? &kLogFields[static_cast<std::size_t>(column.target.field)]
                                  : nullptr;

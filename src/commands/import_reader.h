@@ -119,6 +119,7 @@ class ImportReader {
     const FieldSpec* field;
   };
   std::vector<ColumnPlan> plans_;
+  bool anyParts_ = false;  // a column of those Parts gathers
   void PlanColumns();
   State state_ = State::kFirst;
   SectionKind section_ = SectionKind::kServices;
