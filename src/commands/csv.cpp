@@ -256,8 +256,9 @@ bool CsvReader::QuickRow(CsvRow& row, bool& quotedAny) {
     }
     bytes += to - from;
     if (bytes > kMaxRowBytes) return false;
-    if (fields >= spans_.size()) spans_.resize(fields + 1);
-    spans_[fields++] = {from - rowStart_, to - from};
+    // The buffer stays as it is until the next row: the field points into it.
+    if (fields >= row.fields_.size()) row.fields_.resize(fields + 1);
+    row.fields_[fields++] = std::string_view(text + from, to - from);
     if (text[at] == delimiter_) {
       start = at + 1;
       continue;
@@ -386,7 +387,7 @@ bool CsvReader::Next(CsvRow& row) {
     }
 
     if (row.fields_.size() < row.size_) row.fields_.resize(row.size_);
-    for (std::size_t i = 0; i < row.size_; ++i) {
+    for (std::size_t i = 0; !quick && i < row.size_; ++i) {
       row.fields_[i] = std::string_view(buffer_.data() + rowStart_ + spans_[i].at, spans_[i].size);
     }
     // A line of blanks alone is an empty line too.

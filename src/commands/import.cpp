@@ -114,8 +114,11 @@ class RecordSink {
     if (!direct_) return 0;
     group_->Commit();
     group_.reset();
+    kept_ = true;
     return first_;
   }
+  // The records went in from the spool: a log made here stays.
+  void Keep() { kept_ = true; }
 
   // The spool's records first..first+count-1 (from 0), to append.
   RecordBytes Run(long long first, long long count) const {
@@ -138,25 +141,45 @@ class RecordSink {
       group_.emplace(*log_);
     }
     if (EndingSignalHeld()) throw Interrupted{};
-    log_->WriteRun(first_ + written_, pending_);
+    try {
+      log_->WriteRun(first_ + written_, pending_);
+    } catch (const FileError&) {
+      // A log that cannot take them (full, read-only) is told of after
+      // every row is checked, as where the records wait in the spool; one
+      // that could not even be put back, at once.
+      ToSpool();
+      if (log_->Count() != first_ - 1) throw;
+      return;
+    }
+    // No journal guards them: taken back, to wait in the spool.
     if (written_ == 0 && !group_->Journaled()) {
-      // No journal guards them: taken back, to wait in the spool.
-      group_.reset();
-      direct_ = false;
-      spool_.Append(pending_.data(), pending_.size());
-      pending_ = RecordBytes();
+      ToSpool();
       return;
     }
     written_ += static_cast<long long>(pending_.size() / MaintenanceRecord::kLength);
     pending_.clear();
   }
 
-  // Without Commit: the log cut back to its old length (by the group), and
-  // one this import made removed.
-  void Abandon() noexcept {
-    if (!group_) return;
+  // The records so far into the spool (those in the log read back), the log
+  // cut back; the import goes on as where the input is not a file.
+  void ToSpool() {
+    for (long long done = 0; done < written_; done += static_cast<long long>(kRunRecords)) {
+      const long long n = std::min(static_cast<long long>(kRunRecords), written_ - done);
+      const RecordBytes bytes = log_->ReadRun(first_ + done, n);
+      spool_.Append(bytes.data(), bytes.size());
+    }
+    spool_.Append(pending_.data(), pending_.size());
+    pending_ = RecordBytes();
+    written_ = 0;
     group_.reset();
-    if (existed_) return;
+    direct_ = false;
+  }
+
+  // Without Commit: the log cut back to its old length (by the group), and
+  // one this import made and did not keep removed.
+  void Abandon() noexcept {
+    group_.reset();
+    if (existed_ || kept_ || !log_) return;
     try {
       DeleteFile(log_->Name());
     } catch (const FileError&) {
@@ -171,6 +194,7 @@ class RecordSink {
   RecordFile* log_ = nullptr;
   std::optional<RecordFile::WriteGroup> group_;
   bool existed_ = true;
+  bool kept_ = false;
   long long first_ = 0;    // the number the first record takes
   long long written_ = 0;  // the records in the log
 };
@@ -430,6 +454,7 @@ int Import(const ImportRequest& request, Vehicle& vehicle, InputFile& input, std
   if (first == 0) {
     sink.Flush();
     first = Append(vehicle, sink, pass, existed);
+    sink.Keep();
   }
   out << Records(adding) << " added to " << vehicle.Label() << " " << Where(first, adding) << "\n"
       << details;

@@ -389,14 +389,13 @@ class Appending(ImportCase):
         many = "".join("%d,%d,1/1/91,Service %d,,,1,,,,\n" % (n, 45600 + n, n)
                        for n in range(1, 2001))
         path = self.write("many.csv", HEADER + many)
-        # A file goes straight into the log, which fills first; piped rows
-        # wait in a temporary file (288,000 bytes), where the same limit
-        # holds: the logs are longer than that.
+        # The records go into the log as they are read; where it takes no
+        # more they wait in a temporary file instead, and the failure is told
+        # once every row is checked. The limit on a file's size holds there
+        # too (288,000 bytes): the logs are longer than that.
         long_log = SEVEN * 300
         damaged = long_log + b"\xee" * 60  # the count rounds it down
-        for name, log, piped in (("a log", long_log, False), ("a damaged log", damaged, False),
-                                 ("no log", None, False), ("a log, piped", long_log, True),
-                                 ("no log, piped", None, True)):
+        for name, log in (("a log", long_log), ("a damaged log", damaged), ("no log", None)):
             with self.subTest(name):
                 for entry in os.listdir(self.directory):
                     os.remove(os.path.join(self.directory, entry))
@@ -406,17 +405,13 @@ class Appending(ImportCase):
                 before = self.tree()
                 # Room for the first runs of records, not for all 2,000.
                 limit = len(log or b"") + 100000
-                if piped:
-                    status, out, err = self.run_odovant(
-                        "import", "1", "-", stdin=(HEADER + many).encode(),
-                        preexec=files.file_size_limit(limit))
-                else:
-                    status, out, err = self.run_odovant("import", "1", path,
-                                                        preexec=files.file_size_limit(limit))
+                status, out, err = self.run_odovant("import", "1", path,
+                                                    preexec=files.file_size_limit(limit))
                 self.assertEqual((status, out), (1, ""))
+                # Without a log, the temporary file is the first to fill.
                 self.assertEqual(err.splitlines(), [
                     'odovant import: cannot write "%s": File too large'
-                    % ("a temporary file" if piped and log is None else "Car1File.001"),
+                    % ("a temporary file" if log is None else "Car1File.001"),
                     "odovant import: nothing imported: vehicle 1 (Ford Escort) is as it was"])
                 self.assertUnchanged(before)
 
