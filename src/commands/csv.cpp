@@ -100,11 +100,21 @@ CsvReader::CsvReader(ByteSource& source, char delimiter)
 
 bool CsvReader::Fill() {
   if (atEnd_) return false;
-  if (pos_ > 0) {
-    // Keep what is not used yet at the front.
-    std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
-    end_ -= pos_;
-    pos_ = 0;
+  // The row read so far to the front, what is not read yet after it.
+  const std::size_t kept = kept_ - rowStart_;
+  const std::size_t unread = end_ - pos_;
+  if (rowStart_ > 0) std::memmove(buffer_.data(), buffer_.data() + rowStart_, kept);
+  if (pos_ != kept) std::memmove(buffer_.data() + kept, buffer_.data() + pos_, unread);
+  rowStart_ = 0;
+  kept_ = kept;
+  pos_ = kept;
+  end_ = kept + unread;
+  // A long row grows the buffer (a row keeps at most kMaxRowBytes of its
+  // fields, and a few bytes a field between them).
+  constexpr std::size_t kRead = 64 * 1024;
+  if (buffer_.size() - end_ < kRead / 2) {
+    buffer_.resize(end_ + kRead);
+    marks_.resize(buffer_.size() / 64 + 1);
   }
   const std::size_t n = source_.Read(buffer_.data() + end_, buffer_.size() - end_);
   if (n == 0) {
@@ -119,7 +129,8 @@ bool CsvReader::Fill() {
 void CsvReader::MarkAll() {
   const char* text = buffer_.data();
   const std::size_t words = (end_ + 63) / 64;
-  for (std::size_t w = 0; w < words; ++w) {
+  // What lies before pos_ is read already.
+  for (std::size_t w = pos_ / 64; w < words; ++w) {
     const std::size_t at = w * 64;
     std::uint64_t bits = 0;
     if (at + 64 <= end_) {
@@ -175,13 +186,28 @@ void CsvReader::EndLine(int c) {
   if (c == '\r' && Peek() == '\n') Skip();
 }
 
-void CsvReader::Append(CsvRow& row, std::string& field, const char* from, std::size_t n) {
+// How many of n more bytes of a row it keeps: a row keeps at most
+// kMaxRowBytes, and says so.
+std::size_t CsvReader::Counted(CsvRow& row, std::size_t n) {
   if (rowBytes_ + n > kMaxRowBytes) {
     SetProblem(row, "the row is longer than 1 MiB", false);
     n = kMaxRowBytes > rowBytes_ ? kMaxRowBytes - rowBytes_ : 0;
   }
   rowBytes_ += n;
-  field.append(from, n);
+  return n;
+}
+
+void CsvReader::Take(CsvRow& row, std::size_t n) {
+  const std::size_t keep = Counted(row, n);
+  if (keeping_ && keep > 0) {
+    if (kept_ != pos_) std::memmove(buffer_.data() + kept_, buffer_.data() + pos_, keep);
+    kept_ += keep;
+  }
+  pos_ += n;
+}
+
+void CsvReader::Put(CsvRow& row, char c) {
+  if (Counted(row, 1) > 0 && keeping_) buffer_[kept_++] = c;
 }
 
 void CsvReader::SetProblem(CsvRow& row, std::string_view problem, bool inField) {
@@ -190,7 +216,72 @@ void CsvReader::SetProblem(CsvRow& row, std::string_view problem, bool inField) 
   row.problemField_ = inField ? row.fieldCount_ - 1 : CsvRow::kWholeRow;
 }
 
+bool CsvReader::QuickRow(CsvRow& row, bool& quotedAny) {
+  const char* text = buffer_.data();
+  const std::size_t words = (end_ + 63) / 64;
+  std::size_t w = pos_ / 64;
+  std::uint64_t bits = marks_[w] & (~std::uint64_t{0} << (pos_ % 64));
+  // The next mark, or end_.
+  const auto next = [&]() -> std::size_t {
+    while (bits == 0) {
+      if (++w >= words) return end_;
+      bits = marks_[w];
+    }
+    const std::size_t at = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+    bits &= bits - 1;
+    return at;
+  };
+  std::size_t start = pos_;
+  std::size_t fields = 0;
+  std::size_t bytes = 0;
+  bool quoted = false;
+  for (;;) {
+    if (fields == kMaxFields) return false;
+    std::size_t at = next();
+    std::size_t from = start;
+    std::size_t to = at;
+    if (at == start && at < end_ && text[at] == '"') {
+      quoted = true;
+      std::size_t close = next();
+      while (close < end_ && text[close] == delimiter_) close = next();
+      // A line end inside the quotes, or not all of the field here.
+      if (close + 1 >= end_ || text[close] != '"') return false;
+      from = start + 1;
+      to = close;
+      at = next();
+      // A doubled quote, or text after the closing quote.
+      if (at != close + 1 || text[at] == '"') return false;
+    } else if (at >= end_ || text[at] == '"') {
+      return false;
+    }
+    bytes += to - from;
+    if (bytes > kMaxRowBytes) return false;
+    // The buffer stays as it is until the next row: the field points into it.
+    if (fields >= row.fields_.size()) row.fields_.resize(fields + 1);
+    row.fields_[fields++] = std::string_view(text + from, to - from);
+    if (text[at] == delimiter_) {
+      start = at + 1;
+      continue;
+    }
+    // The line end: a CR is read only with what follows it.
+    std::size_t after = at + 1;
+    if (text[at] == '\r') {
+      if (after >= end_) return false;
+      if (text[after] == '\n') ++after;
+    }
+    pos_ = after;
+    ++line_;
+    row.size_ = fields;
+    row.fieldCount_ = fields;
+    quotedAny = quoted;
+    return true;
+  }
+}
+
 bool CsvReader::Next(CsvRow& row) {
+  // The last row's bytes are no longer needed.
+  rowStart_ = pos_;
+  kept_ = pos_;
   for (;;) {
     // Empty lines are skipped.
     int c = Peek();
@@ -201,6 +292,8 @@ bool CsvReader::Next(CsvRow& row) {
     }
     if (c < 0) return false;
 
+    rowStart_ = pos_;
+    kept_ = pos_;
     row.line_ = line_;
     row.size_ = 0;
     row.fieldCount_ = 0;
@@ -208,50 +301,54 @@ bool CsvReader::Next(CsvRow& row) {
     row.problemField_ = CsvRow::kWholeRow;
     rowBytes_ = 0;
     bool quotedAny = false;
-    std::string scratch;  // fields past the ones kept
 
-    for (;;) {
-      std::string& field = row.size_ < kMaxFields
-                               ? (row.size_ < row.fields_.size() ? row.fields_[row.size_]
-                                                                 : row.fields_.emplace_back())
-                               : scratch;
-      field.clear();
-      if (row.size_ < kMaxFields) ++row.size_;
+    // The usual row at once; the others field by field.
+    const bool quick = QuickRow(row, quotedAny);
+    while (!quick) {
+      // A field is gathered where it starts, unless it is one past those
+      // kept or the row is past its length.
+      keeping_ = row.size_ < kMaxFields && rowBytes_ < kMaxRowBytes;
+      if (keeping_) kept_ = pos_;
+      std::size_t at = kept_ - rowStart_;
+      const bool kept = row.size_ < kMaxFields;
+      if (kept) ++row.size_;
       ++row.fieldCount_;
 
       if (Peek() == '"') {
         quotedAny = true;
         Skip();
+        if (keeping_) kept_ = pos_;
+        at = kept_ - rowStart_;
         for (;;) {
           c = Peek();
           if (c < 0) {
             SetProblem(row, "a quoted field is not closed");
             break;
           }
-          // Copy up to the next quote or line end in one go.
-          const char* from = buffer_.data() + pos_;
+          // Up to the next quote or line end in one go.
           const std::size_t n = PlainRun(true);
           if (n > 0) {
-            Append(row, field, from, n);
-            pos_ += n;
+            Take(row, n);
             continue;
           }
           Skip();
           if (c == '"') {
             if (Peek() == '"') {
               Skip();
-              Append(row, field, "\"", 1);
+              Put(row, '"');
               continue;
             }
             break;  // the closing quote
           }
           // A line end inside the quotes belongs to the field.
-          const char end = static_cast<char>(c);
-          Append(row, field, &end, 1);
+          Put(row, static_cast<char>(c));
           if (c == '\r' && Peek() == '\n') {
-            Append(row, field, "\n", 1);
+            Skip();
+            Put(row, '\n');
+            ++line_;
+          } else {
+            EndLine(c);
           }
-          EndLine(c);
         }
         c = Peek();
         if (c >= 0 && c != delimiter_ && c != '\r' && c != '\n') {
@@ -261,17 +358,20 @@ bool CsvReader::Next(CsvRow& row) {
       // An unquoted field, or what follows a broken quoted one.
       for (;;) {
         if (pos_ == end_ && !Fill()) break;
-        const char* from = buffer_.data() + pos_;
         const std::size_t n = PlainRun(false);
         if (n > 0) {
-          Append(row, field, from, n);
-          pos_ += n;
+          Take(row, n);
           continue;
         }
-        if (from[0] != '"') break;
+        if (buffer_[pos_] != '"') break;
         SetProblem(row, "a quote inside a field that does not start with one");
-        Append(row, field, from, 1);
-        Skip();
+        Take(row, 1);
+      }
+      if (kept) {
+        if (row.size_ > spans_.size()) spans_.resize(row.size_);
+        // A field that keeps nothing may start anywhere.
+        const std::size_t from = keeping_ ? at : 0;
+        spans_[row.size_ - 1] = {from, keeping_ ? kept_ - rowStart_ - at : 0};
       }
 
       c = Peek();
@@ -286,9 +386,13 @@ bool CsvReader::Next(CsvRow& row) {
       break;
     }
 
+    if (row.fields_.size() < row.size_) row.fields_.resize(row.size_);
+    for (std::size_t i = 0; !quick && i < row.size_; ++i) {
+      row.fields_[i] = std::string_view(buffer_.data() + rowStart_ + spans_[i].at, spans_[i].size);
+    }
     // A line of blanks alone is an empty line too.
     if (row.fieldCount_ == 1 && !quotedAny && row.problem_.empty() &&
-        row.fields_[0].find_first_not_of(" \t") == std::string::npos) {
+        row.fields_[0].find_first_not_of(" \t") == std::string_view::npos) {
       continue;
     }
     return true;

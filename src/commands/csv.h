@@ -39,7 +39,8 @@ void AppendCsvField(std::string_view text, std::string& out);
 // inside the quotes and what follows them (abcd).
 inline constexpr std::string_view kTextAfterQuote = "text after the closing quote of a field";
 
-// One row of a CSV file.
+// One row of a CSV file. Its fields point into the reader's buffer: they
+// hold until the reader's next row.
 class CsvRow {
  public:
   long long Line() const { return line_; }
@@ -58,7 +59,7 @@ class CsvRow {
  private:
   friend class CsvReader;
   long long line_ = 0;
-  std::vector<std::string> fields_;  // grown, never shrunk: reused row after row
+  std::vector<std::string_view> fields_;  // grown, never shrunk: reused row after row
   std::size_t size_ = 0;
   std::size_t fieldCount_ = 0;
   std::string problem_;
@@ -81,16 +82,26 @@ class CsvReader {
   bool Next(CsvRow& row);
 
  private:
-  bool Fill();  // more bytes into the buffer; false at the end
-  int Peek();   // the next byte, or -1 at the end
+  // More bytes into the buffer, the row read so far kept at its front;
+  // false at the end.
+  bool Fill();
+  int Peek();  // the next byte, or -1 at the end
   void Skip() { ++pos_; }
   // Marks the delimiters, quotes and line ends of the buffer, a bit a byte.
   void MarkAll();
   // The bytes from pos_ before the next mark (inQuotes: the next quote or
   // line end), up to the end of the buffer.
   std::size_t PlainRun(bool inQuotes) const;
+  // The row at pos_ read at once, where it lies whole in the buffer and has
+  // no doubled quote, no line end inside quotes and no stray quote (the
+  // usual row); false, nothing read, otherwise.
+  bool QuickRow(CsvRow& row, bool& quotedAny);
   void EndLine(int c);  // counts a line end; takes the LF of a CRLF
-  void Append(CsvRow& row, std::string& field, const char* from, std::size_t n);
+  // Takes n bytes of the field from the buffer at pos_ (n more of what it
+  // holds), or the one byte `c` (a quote or line end read otherwise).
+  void Take(CsvRow& row, std::size_t n);
+  std::size_t Counted(CsvRow& row, std::size_t n);  // how many of n more bytes the row keeps
+  void Put(CsvRow& row, char c);
   // The row's first problem; inField: it lies in the field being read.
   void SetProblem(CsvRow& row, std::string_view problem, bool inField = true);
 
@@ -103,6 +114,16 @@ class CsvReader {
   bool atEnd_ = false;
   long long line_ = 1;
   std::size_t rowBytes_ = 0;
+  // The row is read in place: its fields are gathered from rowStart_ on,
+  // kept_ where the next byte of a field goes (never after pos_: a doubled
+  // quote or a dropped byte leaves a gap that later bytes close up).
+  std::size_t rowStart_ = 0;
+  std::size_t kept_ = 0;
+  bool keeping_ = false;  // the field being read is gathered
+  struct Span {
+    std::size_t at, size;  // from rowStart_
+  };
+  std::vector<Span> spans_;
 };
 
 }  // namespace odovant

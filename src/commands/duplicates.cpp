@@ -25,16 +25,22 @@ std::uint64_t Mix(std::uint64_t h) {
 }  // namespace
 
 std::uint64_t DuplicateFinder::Hash(const MaintenanceRecord& record) {
-  // A multiply and a rotation a word, mixed once at the end: the hashes
-  // only live for one run.
+  // A multiply and a rotation a word, in three independent lanes so that
+  // the multiplies overlap, mixed once at the end: the hashes only live for
+  // one run.
   const auto& bytes = record.Raw();
-  std::uint64_t h = 0x9E3779B97F4A7C15ull;
-  for (std::size_t i = 0; i < bytes.size(); i += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes.data() + i, 8);
-    h = std::rotl((h ^ word) * 0xFF51AFD7ED558CCDull, 29);
+  static_assert(MaintenanceRecord::kLength % 24 == 0);
+  std::uint64_t a = 0x9E3779B97F4A7C15ull;
+  std::uint64_t b = 0xC2B2AE3D27D4EB4Full;
+  std::uint64_t c = 0x165667B19E3779F9ull;
+  for (std::size_t i = 0; i < bytes.size(); i += 24) {
+    std::uint64_t words[3];
+    std::memcpy(words, bytes.data() + i, sizeof words);
+    a = std::rotl((a ^ words[0]) * 0xFF51AFD7ED558CCDull, 29);
+    b = std::rotl((b ^ words[1]) * 0xFF51AFD7ED558CCDull, 29);
+    c = std::rotl((c ^ words[2]) * 0xFF51AFD7ED558CCDull, 29);
   }
-  return Mix(h);
+  return Mix(a ^ std::rotl(b, 21) ^ std::rotl(c, 42));
 }
 
 DuplicateFinder::DuplicateFinder(const RecordFile& log, long long count, Found found, Fetch fetch)

@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -26,34 +27,8 @@ namespace {
 
 constexpr std::size_t kRunRecords = 64 * 1024 / MaintenanceRecord::kLength;
 
-// The checked records wait in a spool: one pass over the input, which may
-// be standard input; the search for rows already in the log reads them back
-// from it, and the append copies them.
-class RecordSpool {
- public:
-  void Add(const MaintenanceRecord& record) {
-    spool_.Append(record.Raw().data(), MaintenanceRecord::kLength);
-  }
-  void Flush() { spool_.Flush(); }
-  // Record `index` (from 0) of those added.
-  MaintenanceRecord One(long long index) const {
-    std::array<std::uint8_t, MaintenanceRecord::kLength> bytes;
-    spool_.ReadAt(Offset(index), bytes.data(), bytes.size());
-    return MaintenanceRecord(bytes.data());
-  }
-  // Records first..first+count-1 (from 0).
-  RecordBytes Run(long long first, long long count) const {
-    RecordBytes bytes(static_cast<std::size_t>(count) * MaintenanceRecord::kLength);
-    spool_.ReadAt(Offset(first), bytes.data(), bytes.size());
-    return bytes;
-  }
-
- private:
-  static std::uint64_t Offset(long long index) {
-    return static_cast<std::uint64_t>(index) * MaintenanceRecord::kLength;
-  }
-  Spool spool_;
-};
+constexpr std::size_t kRunBytes = kRunRecords * MaintenanceRecord::kLength;
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // Holds back the signals that end a run while the records go in, so that
 // Ctrl-C cannot stop an import half-way; they take effect once it is over.
@@ -62,7 +37,7 @@ class HoldEndingSignals {
   HoldEndingSignals() {
     sigset_t set;
     sigemptyset(&set);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, signal);
+    for (const int signal : kEndingSignals) sigaddset(&set, signal);
     ::sigprocmask(SIG_BLOCK, &set, &previous_);
   }
   ~HoldEndingSignals() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
@@ -71,6 +46,157 @@ class HoldEndingSignals {
 
  private:
   sigset_t previous_;
+};
+
+bool EndingSignalHeld() {
+  sigset_t pending;
+  if (::sigpending(&pending) != 0) return false;
+  for (const int signal : kEndingSignals) {
+    if (sigismember(&pending, signal) == 1) return true;
+  }
+  return false;
+}
+
+// An ending signal came while the records went into the log: they are
+// taken back, and the signal takes effect once they are.
+struct Interrupted {};
+
+// Where the checked records wait until every row is read and checked.
+//
+// Straight in the log where it can be (`direct`): each run of records goes
+// in after the log's last record as soon as it is read, all under the one
+// journal of a WriteGroup, which holds the log's old length. Until the group
+// commits, readers alongside see the old length; a problem found later, a
+// failure or an ending signal cuts the log back to it (the sink going
+// without Commit), and after a crash the next opening does. Where the
+// directory takes no journal, the records go to a spool after all, so that
+// no unchecked record can stay in the log.
+//
+// Otherwise (a dry run, rows to leave out, input that may keep the run
+// waiting) in a nameless spool, appended to the log once all is checked.
+// The checks may fetch any record back (One) either way.
+class RecordSink {
+ public:
+  RecordSink(Vehicle& vehicle, bool direct) : vehicle_(vehicle), direct_(direct) {
+    if (direct_) pending_.reserve(kRunBytes);
+  }
+  ~RecordSink() { Abandon(); }
+  RecordSink(const RecordSink&) = delete;
+  RecordSink& operator=(const RecordSink&) = delete;
+
+  bool Direct() const { return direct_; }
+
+  void Add(const MaintenanceRecord& record) {
+    const auto& bytes = record.Raw();
+    if (!direct_) {
+      spool_.Append(bytes.data(), bytes.size());
+      return;
+    }
+    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+    if (pending_.size() >= kRunBytes) WritePending();
+  }
+
+  // Record `index` (from 0) of those added.
+  MaintenanceRecord One(long long index) const {
+    if (!direct_) {
+      std::array<std::uint8_t, MaintenanceRecord::kLength> bytes;
+      spool_.ReadAt(Offset(index), bytes.data(), bytes.size());
+      return MaintenanceRecord(bytes.data());
+    }
+    if (index >= written_) return MaintenanceRecord(pending_.data() + Offset(index - written_));
+    return MaintenanceRecord(log_->Read(first_ + index));
+  }
+
+  // Direct: the last records go in and the group commits; the number of the
+  // first record added, or 0 when the records went to the spool after all.
+  long long Commit() {
+    if (direct_ && !pending_.empty()) WritePending();
+    if (!direct_) return 0;
+    group_->Commit();
+    group_.reset();
+    kept_ = true;
+    return first_;
+  }
+  // The records went in from the spool: a log made here stays.
+  void Keep() { kept_ = true; }
+
+  // The spool's records first..first+count-1 (from 0), to append.
+  RecordBytes Run(long long first, long long count) const {
+    RecordBytes bytes(static_cast<std::size_t>(count) * MaintenanceRecord::kLength);
+    spool_.ReadAt(Offset(first), bytes.data(), bytes.size());
+    return bytes;
+  }
+  void Flush() { spool_.Flush(); }
+
+ private:
+  static std::uint64_t Offset(long long index) {
+    return static_cast<std::uint64_t>(index) * MaintenanceRecord::kLength;
+  }
+
+  void WritePending() {
+    if (!group_) {
+      existed_ = vehicle_.HasLog();
+      log_ = &vehicle_.LogForAppending();
+      first_ = log_->Count() + 1;
+      group_.emplace(*log_);
+    }
+    if (EndingSignalHeld()) throw Interrupted{};
+    try {
+      log_->WriteRun(first_ + written_, pending_);
+    } catch (const FileError&) {
+      // A log that cannot take them (full, read-only) is told of after
+      // every row is checked, as where the records wait in the spool; one
+      // that could not even be put back, at once.
+      ToSpool();
+      if (log_->Count() != first_ - 1) throw;
+      return;
+    }
+    // No journal guards them: taken back, to wait in the spool.
+    if (written_ == 0 && !group_->Journaled()) {
+      ToSpool();
+      return;
+    }
+    written_ += static_cast<long long>(pending_.size() / MaintenanceRecord::kLength);
+    pending_.clear();
+  }
+
+  // The records so far into the spool (those in the log read back), the log
+  // cut back; the import goes on as where the input is not a file.
+  void ToSpool() {
+    for (long long done = 0; done < written_; done += static_cast<long long>(kRunRecords)) {
+      const long long n = std::min(static_cast<long long>(kRunRecords), written_ - done);
+      const RecordBytes bytes = log_->ReadRun(first_ + done, n);
+      spool_.Append(bytes.data(), bytes.size());
+    }
+    spool_.Append(pending_.data(), pending_.size());
+    pending_ = RecordBytes();
+    written_ = 0;
+    group_.reset();
+    direct_ = false;
+  }
+
+  // Without Commit: the log cut back to its old length (by the group), and
+  // one this import made and did not keep removed.
+  void Abandon() noexcept {
+    group_.reset();
+    if (existed_ || kept_ || !log_) return;
+    try {
+      DeleteFile(log_->Name());
+    } catch (const FileError&) {
+      // An empty log is what the chooser would make.
+    }
+  }
+
+  Vehicle& vehicle_;
+  bool direct_;
+  Spool spool_;
+  RecordBytes pending_;  // direct: the records not yet in the log
+  RecordFile* log_ = nullptr;
+  std::optional<RecordFile::WriteGroup> group_;
+  bool existed_ = true;
+  bool kept_ = false;
+  long long first_ = 0;    // the number the first record takes
+  long long written_ = 0;  // the records in the log
 };
 
 std::string Records(long long n) {
@@ -120,7 +246,7 @@ std::string Rows(long long n) {
 class ImportPlausibility {
  public:
   ImportPlausibility(const ImportRequest& request, const Vehicle& vehicle, ImportReader& reader,
-                     const RecordSpool& spool, long long& warnings)
+                     const RecordSink& spool, long long& warnings)
       : rules_(
             ContextOf(vehicle.Sheet(), request.maxGap),
             [&reader, &warnings, strict = request.strict](long long line, std::string_view field,
@@ -161,7 +287,7 @@ class ImportPlausibility {
 // The first pass: every row read, checked and put in the spool; the rows
 // already in the log found; the plausibility rules applied.
 FirstPass ReadAndCheck(const ImportRequest& request, Vehicle& vehicle, ImportReader& reader,
-                       RecordSpool& spool, const std::string& fileName, std::ostream& err) {
+                       RecordSink& spool, const std::string& fileName, std::ostream& err) {
   FirstPass pass;
   const long long countBefore = vehicle.Count();
   std::optional<DuplicateFinder> finder;
@@ -183,7 +309,7 @@ FirstPass ReadAndCheck(const ImportRequest& request, Vehicle& vehicle, ImportRea
   MaintenanceRecord record;
   long long line = 0;
   while (reader.Next(record, line)) {
-    // Into the spool first: the checks may fetch it back at once.
+    // Into the sink first: the checks may fetch it back at once.
     spool.Add(record);
     if (finder) finder->Check(record, line, pass.records);
     plausibility.Add(record, line, pass.records);
@@ -245,9 +371,8 @@ std::string SummaryDetails(const ImportRequest& request, const ImportReader& rea
 // Appends the records of the spool that are not left out, in runs, under
 // one journal: a failure, or a crash, takes them all back. Returns the
 // number of the first record added.
-long long Append(Vehicle& vehicle, const RecordSpool& spool, const FirstPass& pass) {
+long long Append(Vehicle& vehicle, const RecordSink& spool, const FirstPass& pass, bool existed) {
   const HoldEndingSignals hold;
-  const bool existed = vehicle.HasLog();
   RecordFile& log = vehicle.LogForAppending();
   // The count again, just before: whatever was added meanwhile stays.
   const long long count = log.Count();
@@ -292,10 +417,17 @@ long long Append(Vehicle& vehicle, const RecordSpool& spool, const FirstPass& pa
 int Import(const ImportRequest& request, Vehicle& vehicle, InputFile& input, std::ostream& out,
            std::ostream& err) {
   // A dry run keeps the records too: the rows already in the log are found
-  // from them.
-  RecordSpool spool;
+  // from them. The records go straight into the log from a regular file when
+  // none may be left out; the ending signals are held from the first row
+  // then, and looked for before each run goes in.
+  const bool existed = vehicle.HasLog();
+  const bool direct =
+      !request.dryRun && input.IsRegular() && !(request.onlyNew && vehicle.Count() > 0);
+  std::optional<HoldEndingSignals> hold;
+  if (direct) hold.emplace();
+  RecordSink sink(vehicle, direct);
   ImportReader reader(input, input.Name(), request.options, err);
-  const FirstPass pass = ReadAndCheck(request, vehicle, reader, spool, input.Name(), err);
+  const FirstPass pass = ReadAndCheck(request, vehicle, reader, sink, input.Name(), err);
   if (Refused(request, reader, pass, input.Name(), err)) return 1;
 
   const long long adding = pass.records - pass.leftOut.Count();
@@ -317,8 +449,13 @@ int Import(const ImportRequest& request, Vehicle& vehicle, InputFile& input, std
     out.flush();
     return 0;
   }
-  spool.Flush();
-  const long long first = Append(vehicle, spool, pass);
+  long long first = sink.Commit();
+  hold.reset();
+  if (first == 0) {
+    sink.Flush();
+    first = Append(vehicle, sink, pass, existed);
+    sink.Keep();
+  }
   out << Records(adding) << " added to " << vehicle.Label() << " " << Where(first, adding) << "\n"
       << details;
   out.flush();
@@ -332,6 +469,11 @@ int RunImport(const ImportRequest& request, std::ostream& out, std::ostream& err
   InputFile input(request.file);
   try {
     return Import(request, vehicle, input, out, err);
+  } catch (const Interrupted&) {
+    // Only where the signal does not end the run once it is let through.
+    err << "odovant import: interrupted: nothing imported: " << vehicle.Label()
+        << " is as it was\n";
+    return 1;
   } catch (const FileError& error) {
     err << "odovant import: " << error.what() << "\n"
         << "odovant import: nothing imported: " << vehicle.Label() << " is as it was\n";

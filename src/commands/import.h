@@ -23,14 +23,17 @@ struct ImportRequest {
 };
 
 // Adds the records of a file to the end of a vehicle's log, all or nothing.
-// The whole file is checked first; any problem, or a row equal to a record
-// already in the log (unless allowed, or left out with onlyNew), stops the
-// import before anything is written, with every problem on err. The
-// plausibility rules warn on err (with strict, their findings are problems). The records then go in
-// after the last one, in runs of bounded size, the record count taken again just before; a failed
-// write is undone by cutting the log back to its old length. What was done (or, for a dry run,
-// would be done) is said on out. Returns the exit status: 0, or 1 when nothing was imported because
-// of a problem. A failing file operation other than the append raises FileError.
+// Every row is checked; any problem, or a row equal to a record already in
+// the log (unless allowed, or left out with onlyNew), leaves the log as it
+// was, with every problem on err. The plausibility rules warn on err (with
+// strict, their findings are problems). The records go in after the last
+// one, in runs of bounded size, under one journal: from a regular file as
+// they are read (readers alongside see the old length until the end, and a
+// refusal, a failure or a crash cuts the log back to it), otherwise once
+// every row is checked, the record count taken again just before. What was
+// done (or, for a dry run, would be done) is said on out. Returns the exit
+// status: 0, or 1 when nothing was imported because of a problem. A
+// failing file operation other than the append raises FileError.
 int RunImport(const ImportRequest& request, std::ostream& out, std::ostream& err);
 
 }  // namespace odovant

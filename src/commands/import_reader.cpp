@@ -82,6 +82,14 @@ std::string Listed(const std::vector<std::string>& names) {
   return out;
 }
 
+// Whether a text may hold bytes that are not UTF-8: any byte from 0x80 up
+// (a number or a record number is a few bytes, looked at one by one).
+bool AnyHighByte(std::string_view text) {
+  unsigned char any = 0;
+  for (const char c : text) any |= static_cast<unsigned char>(c);
+  return (any & 0x80) != 0;
+}
+
 bool SameName(std::string_view a, std::string_view b) {
   return Lower(Trim(a)) == Lower(Trim(b));
 }
@@ -223,6 +231,7 @@ void ImportReader::StartSection(const CsvRow& row) {
 void ImportReader::SectionHeader(const CsvRow& row) {
   state_ = State::kRows;
   columns_.clear();
+  plans_.clear();
   fuelFile_ = false;
   describes_ = false;
   if (section_ == SectionKind::kFuel || section_ == SectionKind::kOther) return;
@@ -412,6 +421,7 @@ void ImportReader::Finish() {
 
 bool ImportReader::ServiceRow(const CsvRow& row, MaintenanceRecord& record) {
   if (!HasItsFields(row)) return false;
+  if (plans_.size() != columns_.size()) PlanColumns();
   const RowParts parts = Parts(row);
   if (!vehicleColumn_.empty() && !OfTheVehicle(parts.vehicle)) {
     ++otherVehicleRows_;
@@ -452,6 +462,7 @@ bool ImportReader::HasItsFields(const CsvRow& row) {
 
 ImportReader::RowParts ImportReader::Parts(const CsvRow& row) const {
   RowParts parts;
+  if (!anyParts_) return parts;
   const std::size_t n = std::min(columns_.size(), row.Size());
   for (std::size_t i = 0; i < n; ++i) {
     const std::string_view value = row.Field(i);
@@ -512,29 +523,29 @@ bool ImportReader::ReadFields(const CsvRow& row, const RowParts& parts, Maintena
   bool good = true;
   const std::size_t n = std::min(columns_.size(), row.Size());
   for (std::size_t i = 0; i < n; ++i) {
+    const ColumnPlan& plan = plans_[i];
+    if (plan.use == FieldUse::kNone) continue;
     const Column& column = columns_[i];
     const std::string_view value = row.Field(i);
-    const bool isField = column.target.target == Target::kField;
-    const FieldSpec* field =
-        isField ? &kLogFields[static_cast<std::size_t>(column.target.field)] : nullptr;
-    const bool date = field && field->text.offset == R::kServiceDate.offset;
-    const bool foreignDate = date && rules_.dates == DateStyle::kForeign;
-    // A text's conversion finds bytes that are not UTF-8 by itself; so does
-    // the description's, made of the type and its details.
-    const Target target = column.target.target;
-    const bool converted = (field && field->IsText() && !foreignDate) ||
-                           (!describes_ && (target == Target::kKind || target == Target::kDetail));
-    if (!converted && FindMalformedUtf8(value)) {
+    // A text's conversion finds bytes that are not UTF-8 by itself.
+    if (plan.use != FieldUse::kText && AnyHighByte(value) && FindMalformedUtf8(value)) {
       Problem(line, column.name, "bytes that are not UTF-8");
       good = false;
-    } else if (!field) {
       continue;
-    } else if (!field->IsText()) {
-      good = ReadNumber(line, column, value, *field, record) && good;
-    } else if (foreignDate) {
-      good = ReadDate(line, column, value, *field, record) && good;
-    } else {
-      good = ReadText(line, column.name, value, *field, record) && good;
+    }
+    switch (plan.use) {
+      case FieldUse::kNumber:
+        good = ReadNumber(line, column, value, *plan.field, record) && good;
+        break;
+      case FieldUse::kDate:
+        good = ReadDate(line, column, value, *plan.field, record) && good;
+        break;
+      case FieldUse::kText:
+        good = ReadText(line, column.name, value, *plan.field, record) && good;
+        break;
+      case FieldUse::kNone:
+      case FieldUse::kCheck:
+        break;
     }
   }
   if (!describes_ && (!parts.kind.empty() || !parts.detail.empty())) {
@@ -549,6 +560,33 @@ bool ImportReader::ReadFields(const CsvRow& row, const RowParts& parts, Maintena
     good = ReadText(line, names, description, kLogFields[kDescriptionField], record) && good;
   }
   return good;
+}
+
+void ImportReader::PlanColumns() {
+  plans_.clear();
+  anyParts_ = false;
+  for (const Column& column : columns_) {
+    const Target target = column.target.target;
+    anyParts_ = anyParts_ || target == Target::kKind || target == Target::kDetail ||
+                target == Target::kVehicle || target == Target::kCategoryId ||
+                target == Target::kNotes;
+    const FieldSpec* field = target == Target::kField
+                                 ? &kLogFields[static_cast<std::size_t>(column.target.field)]
+                                 : nullptr;
+    const bool date = field && field->text.offset == R::kServiceDate.offset;
+    const bool foreignDate = date && rules_.dates == DateStyle::kForeign;
+    // The type and details go into the description, converted there.
+    const bool described = !describes_ && (target == Target::kKind || target == Target::kDetail);
+    FieldUse use = FieldUse::kCheck;
+    if (!field) {
+      use = described ? FieldUse::kNone : FieldUse::kCheck;
+    } else if (!field->IsText()) {
+      use = FieldUse::kNumber;
+    } else {
+      use = foreignDate ? FieldUse::kDate : FieldUse::kText;
+    }
+    plans_.push_back({use, field});
+  }
 }
 
 bool ImportReader::ReadNumber(long long line, const Column& column, std::string_view value,

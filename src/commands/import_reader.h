@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <map>
 #include <string>
@@ -108,6 +109,18 @@ class ImportReader {
   CsvRow row_;
   IncomingText text_;  // used again field after field
   std::vector<Column> columns_;
+  // How a row's field in each column is read, worked out from the header
+  // at the first row after it: not at all (the type and details that make
+  // the description), only looked at for bytes that are not UTF-8, or into
+  // a field as a number, an app's date or a text.
+  enum class FieldUse : std::uint8_t { kNone, kCheck, kNumber, kDate, kText };
+  struct ColumnPlan {
+    FieldUse use;
+    const FieldSpec* field;
+  };
+  std::vector<ColumnPlan> plans_;
+  bool anyParts_ = false;  // a column of those Parts gathers
+  void PlanColumns();
   State state_ = State::kFirst;
   SectionKind section_ = SectionKind::kServices;
   std::string sectionName_;

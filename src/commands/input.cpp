@@ -11,15 +11,18 @@
 namespace odovant {
 
 InputFile::InputFile(std::string path) : name_(std::move(path)) {
+  struct stat info {};
   if (name_ == "-") {
     fd_ = STDIN_FILENO;
+    regular_ = ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
     return;
   }
   fd_ = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) throw FileError(name_, FileOp::kOpen, errno);
   ownsFd_ = true;
-  struct stat info {};
-  if (::fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (::fstat(fd_, &info) != 0) return;
+  regular_ = S_ISREG(info.st_mode);
+  if (S_ISDIR(info.st_mode)) {
     ::close(fd_);
     fd_ = -1;
     throw FileError(name_, FileOp::kOpen, EISDIR);

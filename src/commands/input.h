@@ -17,11 +17,15 @@ class InputFile final : public ByteSource {
 
   std::size_t Read(char* into, std::size_t size) override;
   const std::string& Name() const { return name_; }
+  // A regular file (named, or standard input redirected from one): read to
+  // its end without waiting on anyone.
+  bool IsRegular() const { return regular_; }
 
  private:
   std::string name_;
   int fd_ = -1;
   bool ownsFd_ = false;
+  bool regular_ = false;
 };
 
 }  // namespace odovant

@@ -1,9 +1,13 @@
 #include "commands/numbers.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "base/format.h"
@@ -189,6 +193,89 @@ std::string_view TrimSpaces(std::string_view text) {
   return text;
 }
 
+// A number "[-+]digits[mark digits]" (its form checked) of at most fifteen
+// digits read straight from them: that whole (below 2^53) and the power of
+// ten are exact doubles, so their quotient is
+// the nearest double to the number, and rounding it to a single gives the
+// nearest single unless it falls on a midpoint between two (then the long
+// way decides). Exact as Convert judges it. Nothing where the number is not
+// of that kind.
+std::optional<NumberReading> QuickNumber(std::string_view text, std::size_t markAt,
+                                         std::size_t digits) {
+  // Fifteen digits make less than 2^53.
+  if (digits > 15) return std::nullopt;
+  std::uint64_t whole = 0;
+  int index = 0;                // the digits read
+  int first = -1;               // the first that is not 0
+  int lastNonZero = -1;         // ... and the last
+  int after = 0;                // the digits after the mark
+  int places = 0;               // ... up to the last that is not 0
+  std::uint32_t lastDigit = 0;  // ... and that digit
+  const bool negative = text[0] == '-';
+  const std::size_t point = markAt == std::string_view::npos ? text.size() : markAt;
+  for (std::size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0; i < point; ++i, ++index) {
+    const auto digit = static_cast<std::uint32_t>(text[i] - '0');
+    whole = whole * 10 + digit;
+    if (digit != 0) {
+      if (first < 0) first = index;
+      lastNonZero = index;
+    }
+  }
+  for (std::size_t i = point + 1; i < text.size(); ++i, ++index) {
+    const auto digit = static_cast<std::uint32_t>(text[i] - '0');
+    whole = whole * 10 + digit;
+    ++after;
+    if (digit != 0) {
+      if (first < 0) first = index;
+      lastNonZero = index;
+      places = after;
+      lastDigit = digit;
+    }
+  }
+  const bool fraction = places > 0;                          // a digit other than 0 after the mark
+  const int last = first < 0 ? 0 : lastNonZero - first + 1;  // the significant digits
+  static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const double nearest =
+      after == 0 ? static_cast<double>(whole) : static_cast<double>(whole) / kTens[after];
+  const auto single = static_cast<float>(nearest);
+  if (static_cast<double>(single) != nearest) {
+    // The single on the other side of the number (both are above 0).
+    const auto bits = std::bit_cast<std::uint32_t>(single);
+    const float other =
+        std::bit_cast<float>(static_cast<double>(single) < nearest ? bits + 1 : bits - 1);
+    if (2 * nearest == static_cast<double>(single) + static_cast<double>(other)) {
+      return std::nullopt;
+    }
+  }
+  NumberReading reading;
+  reading.value = StoredSingle(negative ? -single : single);
+  // A whole number below 2^24 is held exactly; up to six significant digits
+  // one comes back as itself (as Convert has it).
+  if ((!fraction && single < 0x1p24f) || (last > 0 && last <= 6)) {
+    reading.exact = true;
+    return reading;
+  }
+  // The single is the number itself (as 1000009.5 is), and every decimal
+  // with fewer places (the digits after the point up to the last that is
+  // not 0, d) lies more than half a step from it: those nearest it are
+  // min(d, 10 - d) / 10^places away. Then it writes back as itself. Both
+  // products are exact in a double (24 bits by at most 29; a power of two by
+  // a power of ten).
+  if (after <= 12 && static_cast<double>(single) * kTens[after] == static_cast<double>(whole)) {
+    const float step = std::bit_cast<float>(std::bit_cast<std::uint32_t>(single) + 1) - single;
+    const auto nearestShorter = std::min(lastDigit, 10 - lastDigit);
+    if (static_cast<double>(step) * kTens[places] < 2.0 * nearestShorter) {
+      reading.exact = true;
+      return reading;
+    }
+  }
+  std::string shaped(text.substr(text[0] == '+' ? 1 : 0));
+  if (markAt != std::string_view::npos) shaped[markAt - (text[0] == '+' ? 1 : 0)] = '.';
+  reading.exact = SameDecimalValue(shaped, reading.value);
+  return reading;
+}
+
 }  // namespace
 
 void AppendPlainNumber(float value, std::string& out) {
@@ -238,6 +325,9 @@ NumberReading ReadPlainNumber(std::string_view text, bool decimalComma) {
     }
   }
   if (digits == 0) return bad;
+  if (pos == text.size()) {
+    if (const auto quick = QuickNumber(text, markAt, digits)) return *quick;
+  }
   if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
     ++pos;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;

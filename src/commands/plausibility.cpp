@@ -263,13 +263,24 @@ void PlausibilityRules::SameRecords() {
   seen_->Flush();
   // The candidates by hash; each is looked for among the records before it.
   std::unordered_multimap<std::uint64_t, std::size_t> byHash;
-  for (std::size_t i = 0; i < candidates_.size(); ++i) byHash.emplace(candidates_[i].seen.hash, i);
+  // A bit a hash ahead of the table: nearly every record read back has no
+  // candidate of its hash, and the bit says so without a look in the table.
+  constexpr std::uint64_t kMarkBits = std::uint64_t{1} << 20;
+  std::vector<std::uint64_t> marked(kMarkBits / 64, 0);
+  const auto markOf = [](std::uint64_t hash) { return (hash >> 7) & (kMarkBits - 1); };
+  for (std::size_t i = 0; i < candidates_.size(); ++i) {
+    byHash.emplace(candidates_[i].seen.hash, i);
+    const std::uint64_t bit = markOf(candidates_[i].seen.hash);
+    marked[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  }
   const long long end = candidates_.back().position;
   std::vector<Seen> chunk(kChunk);
   for (long long start = 0; start < end; start += kChunk) {
     const auto n = static_cast<std::size_t>(std::min<long long>(kChunk, end - start));
     seen_->ReadAt(static_cast<std::uint64_t>(start) * sizeof(Seen), chunk.data(), n * sizeof(Seen));
     for (std::size_t i = 0; i < n; ++i) {
+      const std::uint64_t bit = markOf(chunk[i].hash);
+      if ((marked[bit / 64] >> (bit % 64) & 1) == 0) continue;
       const auto [from, to] = byHash.equal_range(chunk[i].hash);
       std::optional<MaintenanceRecord> earlier;
       for (auto it = from; it != to; ++it) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,6 @@
 namespace odovant {
 namespace {
 
-constexpr std::size_t kGathered = 64 * 1024;
 const char* const kName = "a temporary file";
 
 int Nameless(const std::string& directory) {
@@ -36,30 +36,35 @@ Spool::Spool() {
     fd_ = Nameless(tmp && *tmp ? tmp : "/tmp");
   }
   if (fd_ < 0) throw FileError(kName, FileOp::kOpen, errno);
-  buffer_.reserve(kGathered);
+  buffer_.resize(kGathered);
 }
 
 Spool::~Spool() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void Spool::Append(const void* bytes, std::size_t size) {
-  const auto* from = static_cast<const std::uint8_t*>(bytes);
-  buffer_.insert(buffer_.end(), from, from + size);
-  if (buffer_.size() >= kGathered) Flush();
+void Spool::AppendAndFlush(const std::uint8_t* bytes, std::size_t size) {
+  while (size > 0) {
+    const std::size_t n = std::min(size, kGathered - used_);
+    std::memcpy(buffer_.data() + used_, bytes, n);
+    used_ += n;
+    bytes += n;
+    size -= n;
+    if (used_ == kGathered) Flush();
+  }
 }
 
 void Spool::Flush() {
   std::size_t done = 0;
-  while (done < buffer_.size()) {
-    const ssize_t n = ::pwrite(fd_, buffer_.data() + done, buffer_.size() - done,
-                               static_cast<off_t>(written_ + done));
+  while (done < used_) {
+    const ssize_t n =
+        ::pwrite(fd_, buffer_.data() + done, used_ - done, static_cast<off_t>(written_ + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) throw FileError(kName, FileOp::kWrite, n < 0 ? errno : ENOSPC);
     done += static_cast<std::size_t>(n);
   }
-  written_ += buffer_.size();
-  buffer_.clear();
+  written_ += used_;
+  used_ = 0;
 }
 
 void Spool::ReadAt(std::uint64_t offset, void* into, std::size_t size) const {

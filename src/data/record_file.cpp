@@ -516,6 +516,11 @@ RecordFile::WriteGroup::~WriteGroup() {
   if (group->journaled && restored) (void)file_.journal_->Done();
 }
 
+bool RecordFile::WriteGroup::Journaled() const {
+  const GroupState* group = file_.group_.get();
+  return group && group->started && group->journaled;
+}
+
 void RecordFile::WriteGroup::Commit() {
   GroupState* group = file_.group_.get();
   if (group && group->started) {

@@ -117,6 +117,10 @@ class RecordFile {
     WriteGroup(const WriteGroup&) = delete;
     WriteGroup& operator=(const WriteGroup&) = delete;
     void Commit();
+    // Whether the group's one journal guards its writes: known once the
+    // first write is made (false before it, and where the directory takes no
+    // journal, the writes then going ahead unguarded).
+    bool Journaled() const;
 
    private:
     RecordFile& file_;

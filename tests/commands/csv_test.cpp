@@ -143,6 +143,36 @@ TEST(CsvReader, BoundsWhatOneRowHolds) {
   EXPECT_EQ(row.Problem(), "");
 }
 
+TEST(CsvReader, FieldsStayWholeAcrossManyBuffers) {
+  // Rows read at once and rows read field by field (a doubled quote, a line
+  // end inside quotes, CRLF) mixed over several of the reader's buffers,
+  // each row's fields held in the buffer while the next bytes come in.
+  std::string text;
+  std::vector<Row> expected;
+  long long line = 1;
+  for (int n = 0; n < 3000; ++n) {
+    Row row{line, {std::to_string(n), "Oil, filter " + std::to_string(n), "plain"}, ""};
+    if (n % 7 == 0) row.fields.push_back("say \"" + std::to_string(n) + "\"");
+    if (n % 11 == 0) row.fields.push_back("two\nlines");
+    if (n % 13 == 0) row.fields.push_back(std::string(static_cast<std::size_t>(n % 500), 'x'));
+    std::string written;
+    for (std::size_t i = 0; i < row.fields.size(); ++i) {
+      if (i > 0) written += ',';
+      AppendCsvField(row.fields[i], written);
+    }
+    text += written + (n % 5 == 0 ? "\r\n" : "\n");
+    line += n % 11 == 0 ? 2 : 1;
+    expected.push_back(row);
+  }
+  ASSERT_GT(text.size(), 2u * 64 * 1024);
+  StringSource whole(text);
+  EXPECT_EQ(ReadAll(whole), expected);
+  for (const std::size_t step : {1000, 4096, 65535}) {
+    TrickleSource trickle(text, step);
+    EXPECT_EQ(ReadAll(trickle), expected) << "read " << step << " bytes at a time";
+  }
+}
+
 TEST(AppendCsvField, QuotesOnlyWhereNeededAndReadsBack) {
   const struct {
     std::string_view text;

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 
 namespace odovant {
 namespace {
@@ -111,6 +113,53 @@ TEST(ReadPlainNumber, RoundsOnceToTheNearestSingle) {
   const NumberReading reading = ReadPlainNumber("1.000000059604644775390625000001", false);
   EXPECT_EQ(reading.value, std::nextafter(1.0f, 2.0f));
   EXPECT_EQ(ReadPlainNumber("1.000000059604644775390625", false).value, 1.0f);  // tie: even
+}
+
+TEST(ReadPlainNumber, DecimalsReadAsTheNearestSingleAndJudgedAsAnAmountIs) {
+  // Decimals of up to seventeen digits, up to all of them after the point:
+  // the short ones are read straight from their digits, the others the long
+  // way. Each is the nearest single, exact as the same text read as an
+  // amount (always the long way) is, and below 2^24 exact exactly where it
+  // writes back as itself.
+  std::mt19937 random(23);
+  for (int n = 0; n < 300000; ++n) {
+    const int length = 1 + static_cast<int>(random() % (n % 4 == 0 ? 17 : 9));
+    std::string text = n % 3 == 0 ? "-" : "";
+    for (int i = 0; i < length; ++i) text += static_cast<char>('0' + random() % 10);
+    const auto point = static_cast<std::size_t>(random() % (static_cast<unsigned>(length) + 1));
+    if (point < static_cast<std::size_t>(length)) text.insert(text.size() - point, ".");
+    if (n % 5 == 0 && text.find('.') == std::string::npos) {
+      text = "0.00" + text.substr(text[0] == '-' ? 1 : 0);
+    }
+    float nearest = 0;
+    std::from_chars(text.data(), text.data() + text.size(), nearest);
+    if (nearest == 0) nearest = 0;  // no negative zero is stored
+    const NumberReading reading = ReadPlainNumber(text, false);
+    const NumberReading amount = ReadAmount(text, false);
+    ASSERT_FALSE(reading.problem) << text;
+    ASSERT_EQ(reading.value, nearest) << text;
+    ASSERT_EQ(amount.value, nearest) << text;
+    ASSERT_EQ(reading.exact, amount.exact) << text;
+    if (std::fabs(reading.value) < 0x1p24f) {
+      ASSERT_EQ(reading.exact, SameDecimalValue(text, reading.value)) << text;
+    }
+  }
+  // Singles that are the number itself, their steps a half, a quarter, an
+  // eighth: exact as the long way judges them.
+  for (const char* text : {"1900490.5", "3800490.5", "7600490.5", "8388607.5", "2097152.25",
+                           "2097152.75", "1048576.125", "4194304.5", "1234567.8", "6000000.25"}) {
+    const NumberReading reading = ReadPlainNumber(text, false);
+    const NumberReading amount = ReadAmount(text, false);
+    EXPECT_EQ(reading.value, amount.value) << text;
+    EXPECT_EQ(reading.exact, amount.exact) << text;
+  }
+  // On the midpoint between two singles, and just either side of it.
+  for (const char* text : {"16777217", "16777217.000000001", "16777216.999999999", "8388608.5",
+                           "1.000000059604644775390625", "1.00000005960464477539062500001"}) {
+    float nearest = 0;
+    std::from_chars(text, text + std::char_traits<char>::length(text), nearest);
+    EXPECT_EQ(ReadPlainNumber(text, false).value, nearest) << text;
+  }
 }
 
 TEST(ReadPlainNumber, ExactOnlyWhereTheStoredValueWritesBackAsTheNumberRead) {

@@ -343,12 +343,37 @@ def check_state(program, work, state, kind, moments, final, colours, printout):
         shutil.rmtree(directory)
 
 
+def late_problem_file(work):
+    """The import's CSV file with one more row, its mileage unreadable: the
+    problem is found after the records of the rows before it went into the
+    log, which must be cut back to its old length."""
+    path = os.path.join(work, "late-problem.csv")
+    with open(test_crash.import_file(work), encoding="utf-8") as good:
+        rows = good.read()
+    with open(path, "w", encoding="utf-8") as handle:
+        handle.write(rows + "3001,many,1/1/91,Service 3001,,,1,,,,\n")
+    return path
+
+
 def kinds(work):
     all_kinds = test_crash.kinds(work)
     printout = test_crash.Kind("printout", test_crash.base_files(),
                                test_crash.TITLE + ["6", "1", "p", "", "r"] + test_crash.FAREWELL,
                                None, files.PRINTER, [])
-    return all_kinds + [printout]
+    late = late_problem_file(work)
+    # The same rows into a vehicle without a log (the log made, then kept),
+    # and with the problem at the end into both (nothing kept, the log made
+    # for it removed again).
+    into_new = test_crash.Kind("import into no log", test_crash.base_files(), [], None,
+                               files.log_name(2), [],
+                               arguments=["import", "2", test_crash.import_file(work)])
+    refused = test_crash.Kind("import refused late", test_crash.base_files(test_crash.LONG_LOG),
+                              [], None, files.log_name(1), [], arguments=["import", "1", late])
+    refused.status = 1
+    refused_new = test_crash.Kind("import refused, no log", test_crash.base_files(), [], None,
+                                  files.log_name(2), [], arguments=["import", "2", late])
+    refused_new.status = 1
+    return all_kinds + [printout, into_new, refused, refused_new]
 
 
 def run_kind(program, shim, work, kind, rng):
@@ -362,8 +387,9 @@ def run_kind(program, shim, work, kind, rng):
     text = "".join(line + "\n" for line in kind.lines).encode("utf-8")
     result = subprocess.run([program] + list(kind.arguments), cwd=directory, input=text, env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=120)
-    if result.returncode != 0:
-        raise AssertionError("%s: the traced run failed: %s" % (kind.name, result.stderr))
+    if result.returncode != getattr(kind, "status", 0):
+        raise AssertionError("%s: the traced run ended with %d: %s"
+                             % (kind.name, result.returncode, result.stderr))
     with open(trace_path) as handle:
         trace = Trace(handle.read())
     shutil.rmtree(directory)
@@ -376,6 +402,14 @@ def run_kind(program, shim, work, kind, rng):
     problems = []
     colours = kind.name == "colours"
     printout = kind.name == "printout"
+    if getattr(kind, "status", 0):
+        # Refused: the uninterrupted run leaves the files as they were.
+        def kept(state):
+            return {n: stored(d) for n, d in state.items()
+                    if not n.endswith(harness.JOURNAL_SUFFIX) and stored(d) is not None}
+        if kept(final) != kept(kind.before):
+            problems.append((["the refused run changed the files"],
+                             {n: len(d or b"") for n, d in final.items()}))
     for point in range(len(trace.ops) + 1):
         if point > 0:
             model.step(trace.ops[point - 1])

@@ -7,6 +7,7 @@ file is compared byte for byte with what was there before."""
 
 import datetime
 import os
+import signal
 import subprocess
 import sys
 import threading
@@ -319,12 +320,79 @@ class Appending(ImportCase):
         self.assertEqual(out, b"2 records added to vehicle 1 (Ford Escort) as records 9 to 10\n")
         self.assertEqual(self.data()[log_name(1)], SEVEN + BLANK + RECORDS)
 
+    def test_a_refusal_after_runs_went_into_the_log_leaves_it_as_it_was(self):
+        # The rows of a file go into the log as they are read: a problem, a
+        # duplicate or a plausibility finding (--strict) on the last row,
+        # after some 2,000 records went in, takes them all back.
+        many = "".join("%d,%d,1/1/91,Service %d,,,1,,,,\n" % (n, 45600 + n, n)
+                       for n in range(1, 2001))
+        cases = [
+            ("a problem", "2001,lots,1/1/91,Late,,,1,,,,\n", [],
+             "1 problem in FILE"),
+            ("a duplicate", "2001,45600,1/7/90,Service 7,,,,,,,\n", [], None),
+            ("a finding, --strict", "2001,99999,1/1/91,Far,,,1,,,,\n", ["--strict"],
+             "1 problem in FILE"),
+        ]
+        for name, last, options, why in cases:
+            for log in (SEVEN, None):
+                with self.subTest(name, log=log is not None):
+                    for entry in os.listdir(self.directory):
+                        os.remove(os.path.join(self.directory, entry))
+                    self.put({files.NAMES: name_record("Ford Escort")})
+                    if log is not None:
+                        self.put({log_name(1): log})
+                    path = self.write("late.csv", HEADER + many + last)
+                    before = self.tree()
+                    if why is None:
+                        # Refused as a duplicate only where the log holds it.
+                        status, out, err = self.run_odovant("import", "1", path)
+                        if log is None:
+                            self.assertEqual(status, 0, err)
+                            continue
+                        self.assertIn("already in the log", err.splitlines()[-1])
+                    else:
+                        status, out, err = self.run_odovant("import", "1", *options, path)
+                        self.assertEqual(err.splitlines()[-1],
+                                         "odovant import: nothing imported: "
+                                         + why.replace("FILE", path))
+                    self.assertEqual((status, out), (1, ""))
+                    self.assertUnchanged(before)
+
+    def test_an_ending_signal_during_the_import_takes_every_record_back(self):
+        # SIGINT already pending (and held) when the import starts: it is
+        # seen before the first run goes into the log, and nothing stays.
+        many = "".join("%d,%d,1/1/91,Service %d,,,1,,,,\n" % (n, 45600 + n, n)
+                       for n in range(1, 2001))
+        path = self.write("many.csv", HEADER + many)
+
+        def pending_interrupt():
+            signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGINT])
+            os.kill(os.getpid(), signal.SIGINT)
+
+        for log in (SEVEN, None):
+            with self.subTest(log=log is not None):
+                for entry in os.listdir(self.directory):
+                    os.remove(os.path.join(self.directory, entry))
+                self.put({files.NAMES: name_record("Ford Escort")})
+                if log is not None:
+                    self.put({log_name(1): log})
+                before = self.tree()
+                status, out, err = self.run_odovant("import", "1", path,
+                                                    preexec=pending_interrupt)
+                self.assertEqual((status, out), (1, ""))
+                self.assertEqual(err.splitlines(), [
+                    "odovant import: interrupted: nothing imported: vehicle 1 (Ford Escort) "
+                    "is as it was"])
+                self.assertUnchanged(before)
+
     def test_a_failed_append_leaves_the_log_as_it_was(self):
         many = "".join("%d,%d,1/1/91,Service %d,,,1,,,,\n" % (n, 45600 + n, n)
                        for n in range(1, 2001))
         path = self.write("many.csv", HEADER + many)
-        # The limit on a file's size holds for the records waiting in a
-        # temporary file too (288,000 bytes): the logs are longer than that.
+        # The records go into the log as they are read; where it takes no
+        # more they wait in a temporary file instead, and the failure is told
+        # once every row is checked. The limit on a file's size holds there
+        # too (288,000 bytes): the logs are longer than that.
         long_log = SEVEN * 300
         damaged = long_log + b"\xee" * 60  # the count rounds it down
         for name, log in (("a log", long_log), ("a damaged log", damaged), ("no log", None)):
