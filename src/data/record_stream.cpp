@@ -5,8 +5,12 @@
 namespace odovant {
 
 RecordStream::RecordStream(const RecordFile& file, long long count, Order order,
-                           long long runLength)
-    : file_(file), count_(count), order_(order), runLength_(std::max(1LL, runLength)) {}
+                           long long runLength, long long laterRunLength)
+    : file_(file),
+      count_(count),
+      order_(order),
+      runLength_(std::max(1LL, runLength)),
+      laterRunLength_(laterRunLength > 0 ? laterRunLength : runLength_) {}
 
 bool RecordStream::Next() {
   long long next = 0;
@@ -27,6 +31,7 @@ bool RecordStream::Next() {
       runCount_ = std::min(runLength_, count_ - next + 1);
     }
     run_ = file_.ReadRun(runFirst_, runCount_);
+    runLength_ = laterRunLength_;
   }
   const std::size_t offset =
       static_cast<std::size_t>(next - runFirst_) * MaintenanceRecord::kLength;
