@@ -326,6 +326,47 @@ FormattedText FormatNumberInPlace(const FormatPattern& shape, float value) {
     return out;
   }
 
+  const std::optional<std::uint64_t> magnitude =
+      value == 0.0f ? std::optional<std::uint64_t>(0) : RoundedMagnitude(value, shape.decimals_);
+  if (magnitude) {
+    // The usual case: the digits written from the right, the decimals
+    // (zeros on the left of a result below one unit), the point, the whole
+    // part with its commas ("0" at least) and the sign; then the whole
+    // result straight into place.
+    std::array<char, 40> body;
+    char* const end = body.data() + body.size();
+    char* at = end;
+    std::uint64_t rest = *magnitude;
+    if (shape.hasPoint_) {
+      for (int i = 0; i < shape.decimals_; ++i) {
+        *--at = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+      }
+      *--at = '.';
+    }
+    int wholeDigits = 0;
+    do {
+      if (shape.hasCommas_ && wholeDigits != 0 && wholeDigits % 3 == 0) *--at = ',';
+      *--at = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+      ++wholeDigits;
+    } while (rest != 0);
+    // A value that rounds to zero is written without a sign.
+    if (std::signbit(value) && *magnitude != 0) *--at = '-';
+    const auto bodySize = static_cast<std::size_t>(end - at);
+    const std::size_t fill = bodySize > width ? 1 : width - bodySize;
+    const std::size_t size = shape.prefix_.size() + fill + bodySize + shape.suffix_.size();
+    if (size <= FormattedText::kInPlace) {
+      char* to = out.chars_.data();
+      to = std::copy(shape.prefix_.begin(), shape.prefix_.end(), to);
+      to = std::fill_n(to, fill, bodySize > width ? '%' : ' ');
+      to = std::copy(at, end, to);
+      std::copy(shape.suffix_.begin(), shape.suffix_.end(), to);
+      out.size_ = size;
+      return out;
+    }
+  }
+
   const RoundedDigits rounded(value, shape.decimals_);
   const std::string_view digits = rounded.View();
   const auto decimals = static_cast<std::size_t>(shape.decimals_);
@@ -345,9 +386,7 @@ FormattedText FormatNumberInPlace(const FormatPattern& shape, float value) {
   if (size <= FormattedText::kInPlace) {
     // The usual case: written straight into the result, no allocation.
     char* at = out.chars_.data();
-    const auto put = [&at](std::string_view text) {
-      at = std::copy(text.begin(), text.end(), at);
-    };
+    const auto put = [&at](std::string_view text) { at = std::copy(text.begin(), text.end(), at); };
     put(shape.prefix_);
     std::memset(at, bodySize > width ? '%' : ' ', fill);
     at += fill;

@@ -25,9 +25,10 @@ Cell Screen::At(int row, int col) const {
 }
 
 const CellGrid& Screen::Cells() const {
+  if (!grid_.cells) grid_.cells = std::make_unique<CellGrid>();
   for (int row = 1; row <= kScreenRows; ++row) {
     const Line& line = LineAt(row);
-    Cell* cells = grid_.cells.data() + (row - 1) * kScreenCols;
+    Cell* cells = grid_.cells->data() + (row - 1) * kScreenCols;
     const int stored = std::min(line.blankFrom - 1, kScreenCols);
     for (int c = 0; c < stored; ++c) {
       const auto i = static_cast<std::size_t>(c);
@@ -35,7 +36,7 @@ const CellGrid& Screen::Cells() const {
     }
     std::fill(cells + stored, cells + kScreenCols, CellOf(' ', line.fillAttr));
   }
-  return grid_.cells;
+  return *grid_.cells;
 }
 
 std::string Screen::RowText(int row) const {
@@ -95,8 +96,11 @@ void Screen::BlankRow(int row) {
 
 void Screen::ScrollWindow() {
   // The top row of the window becomes its bottom row, blanked.
-  const auto first = rowAt_.begin() + (top_ - 1);
-  std::rotate(first, first + 1, rowAt_.begin() + bottom_);
+  std::uint8_t* const first = rowAt_.data() + (top_ - 1);
+  const auto rows = static_cast<std::size_t>(bottom_ - top_ + 1);
+  const std::uint8_t top = first[0];
+  std::memmove(first, first + 1, rows - 1);
+  first[rows - 1] = top;
   BlankRow(bottom_);
 }
 

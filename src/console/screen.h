@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -164,13 +165,14 @@ class Screen {
     std::uint8_t uniformAttr = 7;
     std::uint8_t fillAttr = 7;
   };
-  // Cells() puts the rows in order here; a copy of the screen does not copy
-  // it.
+  // Cells() puts the rows in order here, made at its first call; a copy of
+  // the screen does not copy it (a screen copied for an answer's undo stays
+  // small).
   struct Grid {
     Grid() = default;
     Grid(const Grid&) {}
     Grid& operator=(const Grid&) { return *this; }
-    CellGrid cells{};
+    std::unique_ptr<CellGrid> cells;
   };
 
   static std::uint8_t Attr(int fg, int bg) { return static_cast<std::uint8_t>(fg | (bg << 5)); }
