@@ -438,7 +438,17 @@ FormattedText FormatTextInPlace(const FormatPattern& shape, std::string_view tex
   shape.Require(FieldKind::kText);
   const auto width = static_cast<std::size_t>(shape.textWidth_);
   FormattedText out;
-  out.Reserve(shape.prefix_.size() + width + shape.suffix_.size());
+  const std::size_t size = shape.prefix_.size() + width + shape.suffix_.size();
+  if (size <= FormattedText::kInPlace) {
+    const std::string_view kept = text.substr(0, width);
+    char* to = std::copy(shape.prefix_.begin(), shape.prefix_.end(), out.chars_.data());
+    to = std::copy(kept.begin(), kept.end(), to);
+    to = std::fill_n(to, width - kept.size(), ' ');
+    std::copy(shape.suffix_.begin(), shape.suffix_.end(), to);
+    out.size_ = size;
+    return out;
+  }
+  out.Reserve(size);
   out.Append(shape.prefix_);
   out.Append(text.substr(0, width));
   if (text.size() < width) out.Fill(' ', width - text.size());

@@ -60,6 +60,7 @@ class FormattedText {
 
  private:
   friend FormattedText FormatNumberInPlace(const FormatPattern& pattern, float value);
+  friend FormattedText FormatTextInPlace(const FormatPattern& pattern, std::string_view text);
   friend FormattedText PlainNumberInPlace(long long value);
   static constexpr std::size_t kInPlace = 64;
   std::array<char, kInPlace> chars_;

@@ -118,10 +118,6 @@ void Screen::SplitColours(Line& line) {
   line.uniform = false;
 }
 
-void Screen::FillAttr(Line& line, std::size_t at, std::size_t count, std::uint8_t attr) {
-  FillBytes(line.attr.data() + at, attr, count);
-}
-
 void Screen::NextRowAtBottom() {
   if (row_ == bottom_) {
     ScrollWindow();

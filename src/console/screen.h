@@ -29,9 +29,18 @@ Word LoadWord(const char* at) {
   return word;
 }
 
+struct Bytes16 {
+  std::uint64_t low;
+  std::uint64_t high;
+};
+
 inline void FillBytes(std::uint8_t* at, std::uint8_t value, std::size_t count) {
   const std::uint64_t word = value * 0x0101010101010101u;
-  if (count >= 8) {
+  if (count >= 16) {
+    const Bytes16 wide{word, word};
+    for (std::size_t i = 0; i + 16 < count; i += 16) StoreWord(at + i, wide);
+    StoreWord(at + count - 16, wide);
+  } else if (count >= 8) {
     for (std::size_t i = 0; i + 8 < count; i += 8) StoreWord(at + i, word);
     StoreWord(at + count - 8, word);
   } else if (count >= 4) {
@@ -46,7 +55,10 @@ inline void FillBytes(std::uint8_t* at, std::uint8_t value, std::size_t count) {
 }
 
 inline void CopyBytes(std::uint8_t* at, const char* from, std::size_t count) {
-  if (count >= 8) {
+  if (count >= 16) {
+    for (std::size_t i = 0; i + 16 < count; i += 16) StoreWord(at + i, LoadWord<Bytes16>(from + i));
+    StoreWord(at + count - 16, LoadWord<Bytes16>(from + count - 16));
+  } else if (count >= 8) {
     for (std::size_t i = 0; i + 8 < count; i += 8)
       StoreWord(at + i, LoadWord<std::uint64_t>(from + i));
     StoreWord(at + count - 8, LoadWord<std::uint64_t>(from + count - 8));
@@ -129,7 +141,11 @@ class Screen {
   // column col of the next row when already past it.
   void Tab(int col) {
     if (!wrapPending_ && col > col_ && col <= kScreenCols) {
-      Store(nullptr, static_cast<std::size_t>(col - col_));
+      // Past the row's stored cells, in its fill colour, the blanks are
+      // there already: only the cursor moves.
+      const Line& line = LineAt(row_);
+      if (col_ < line.blankFrom || attr_ != line.fillAttr)
+        Store(nullptr, static_cast<std::size_t>(col - col_));
       col_ = col;
       return;
     }
@@ -198,7 +214,9 @@ class Screen {
     FillAttr(line, at, count, attr);
   }
   static void SplitColours(Line& line);
-  static void FillAttr(Line& line, std::size_t at, std::size_t count, std::uint8_t attr);
+  static void FillAttr(Line& line, std::size_t at, std::size_t count, std::uint8_t attr) {
+    screen_bytes::FillBytes(line.attr.data() + at, attr, count);
+  }
   // Stores count cells from the cursor on, all within its row: the glyphs of
   // text, or blanks when text is null.
   void Store(const char* text, std::size_t count) {

@@ -1,6 +1,8 @@
 #include "data/record_stream.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 namespace odovant {
 
@@ -35,7 +37,10 @@ bool RecordStream::Next() {
   }
   const std::size_t offset =
       static_cast<std::size_t>(next - runFirst_) * MaintenanceRecord::kLength;
-  record_ = MaintenanceRecord(run_.data() + offset);
+  // The record is its 144 bytes and nothing else: taken as one copy.
+  static_assert(std::is_trivially_copyable_v<MaintenanceRecord> &&
+                sizeof(MaintenanceRecord) == MaintenanceRecord::kLength);
+  std::memcpy(static_cast<void*>(&record_), run_.data() + offset, MaintenanceRecord::kLength);
   number_ = next;
   return true;
 }
