@@ -278,6 +278,16 @@ std::string SlowRoundedDigits(float value, int decimals) {
   return digits;
 }
 
+// "00" to "99", for writing numbers two digits at a time.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
 // The same digits, worked out in 64 bits when they fit there (the usual
 // case, without any allocation) and held in small, or else in large.
 class RoundedDigits {
@@ -337,20 +347,43 @@ FormattedText FormatNumberInPlace(const FormatPattern& shape, float value) {
     char* const end = body.data() + body.size();
     char* at = end;
     std::uint64_t rest = *magnitude;
+    // Two digits at a time where they can be.
+    const auto pair = [&at](std::uint64_t value) {
+      at -= 2;
+      std::memcpy(at, kDigitPairs.data() + 2 * value, 2);
+    };
+    const auto digit = [&at](std::uint64_t value) { *--at = static_cast<char>('0' + value); };
     if (shape.hasPoint_) {
-      for (int i = 0; i < shape.decimals_; ++i) {
-        *--at = static_cast<char>('0' + rest % 10);
+      int left = shape.decimals_;
+      for (; left >= 2; left -= 2) {
+        pair(rest % 100);
+        rest /= 100;
+      }
+      if (left == 1) {
+        digit(rest % 10);
         rest /= 10;
       }
       *--at = '.';
     }
-    int wholeDigits = 0;
-    do {
-      if (shape.hasCommas_ && wholeDigits != 0 && wholeDigits % 3 == 0) *--at = ',';
-      *--at = static_cast<char>('0' + rest % 10);
-      rest /= 10;
-      ++wholeDigits;
-    } while (rest != 0);
+    if (shape.hasCommas_) {
+      for (; rest >= 1000; rest /= 1000) {
+        const std::uint64_t group = rest % 1000;
+        digit(group % 10);
+        pair(group / 10);
+        *--at = ',';
+      }
+    } else {
+      for (; rest >= 100; rest /= 100) pair(rest % 100);
+    }
+    // The leading one to three digits ("0" for a whole part of zero).
+    if (rest >= 100) {
+      digit(rest % 10);
+      pair(rest / 10);
+    } else if (rest >= 10) {
+      pair(rest);
+    } else {
+      digit(rest);
+    }
     // A value that rounds to zero is written without a sign.
     if (std::signbit(value) && *magnitude != 0) *--at = '-';
     const auto bodySize = static_cast<std::size_t>(end - at);
