@@ -30,9 +30,15 @@ const CellGrid& Screen::Cells() const {
     const Line& line = LineAt(row);
     Cell* cells = grid_.cells->data() + (row - 1) * kScreenCols;
     const int stored = std::min(line.blankFrom - 1, kScreenCols);
-    for (int c = 0; c < stored; ++c) {
-      const auto i = static_cast<std::size_t>(c);
-      cells[c] = CellOf(line.glyph[i], line.uniform ? line.uniformAttr : line.attr[i]);
+    if (line.uniform) {
+      const Cell blank = CellOf(' ', line.uniformAttr);
+      for (int c = 0; c < stored; ++c)
+        cells[c] = Cell{line.glyph[static_cast<std::size_t>(c)], blank.fg, blank.bg};
+    } else {
+      for (int c = 0; c < stored; ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        cells[c] = CellOf(line.glyph[i], line.attr[i]);
+      }
     }
     std::fill(cells + stored, cells + kScreenCols, CellOf(' ', line.fillAttr));
   }
