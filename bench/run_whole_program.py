@@ -15,14 +15,17 @@ side by side in the same run (the two alternate, run by run).
              (keys from a pipe): the history viewer alone, and with the
              printed history, the cost analysis screen and the printed cost
              analysis added, each beside the visit without it and beside a
-             process reading the log file front to back (cat); and the peak
-             resident memory of each process, as wait4 reports it
+             process reading the log file front to back (cat); the peak
+             resident memory of each process, as wait4 reports it; and the
+             least the printed history's file output can cost: its bytes
+             written in its pieces (one write a page prompt), beside cat
 
 The terminal bytes are worked out by bench/least_bytes.py.
 
 Usage: run_whole_program.py [--program build/odovant] [--runs 15] [--json out.json]
                             [--only startup|exit|first_page|no_data|long_logs]
                             [--records 100,100000,1000000]
+       run_whole_program.py --visit-dir DIR --records 1000000
 
 Needs Python 3 with pyte (Debian's python3-pyte) for the pseudo-terminal
 figures, and `less` for the start-up reference.
@@ -415,6 +418,43 @@ def read_log_seconds(path):
         return time.monotonic() - start
 
 
+def printer_floor_seconds(directory, size, piece):
+    """Writing `size` bytes to a new file in the vehicle's directory in
+    pieces of `piece` bytes, as the printed history reaches its file (one
+    write at each page prompt): the least the printer file's output alone
+    can cost. The file is removed after the timing."""
+    path = os.path.join(directory, "floor.out")
+    block = b"x" * piece
+    start = time.monotonic()
+    fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o644)
+    try:
+        left = size
+        while left > 0:
+            left -= os.write(fd, block[:min(piece, left)])
+    finally:
+        os.close(fd)
+    seconds = time.monotonic() - start
+    os.remove(path)
+    return seconds
+
+
+def write_visit_dir(records, path):
+    """A vehicle directory with a log of `records` and the typed lines of
+    each long-log visit beside it (keys-<visit>), for timing the visits with
+    public tools: `/usr/bin/time -f '%e %M' odovant < keys-viewer > /dev/null`
+    in that directory, in turn with `/usr/bin/time -f '%e' cat Car1File.001 >
+    /dev/null`."""
+    made = make_vehicle_dir(records)
+    shutil.copytree(made, path, dirs_exist_ok=True)
+    shutil.rmtree(made, ignore_errors=True)
+    for name, flags in (("viewer", (False, False, False)),
+                        ("printed-history", (True, False, False)),
+                        ("cost-analysis", (False, True, False)),
+                        ("printed-analysis", (False, True, True))):
+        with open(os.path.join(path, "keys-" + name), "w") as f:
+            f.write(visit_lines(records, *flags))
+
+
 CASES = {
     "viewer only": (False, False, False),
     "viewer + printed history": (True, False, False),
@@ -439,6 +479,10 @@ def measure_long_logs(program, runs, counts=(100, 100000)):
             seconds = {name: [] for name in CASES}
             memory = {name: [] for name in CASES}
             cat = []
+            floor = []
+            # What the printed history writes, and in what pieces: its
+            # file's size, one write a page prompt (13 records).
+            printed_size = None
             # A round runs every visit once and reads the log once, so that
             # each ratio is taken between runs next to each other.
             for _ in range(runs):
@@ -446,7 +490,12 @@ def measure_long_logs(program, runs, counts=(100, 100000)):
                     taken, peak = run_visit(program, directory, keys[name])
                     seconds[name].append(taken)
                     memory[name].append(peak)
+                    if name == "viewer + printed history" and printed_size is None:
+                        printed_size = os.path.getsize(os.path.join(directory, "Odovant.PRN"))
                 cat.append(read_log_seconds(log))
+                pieces = max(1, 1 + count // 13)
+                floor.append(printer_floor_seconds(directory, printed_size,
+                                                   max(1, printed_size // pieces)))
             figures = {}
             for name in CASES:
                 figures[name] = {"ms": 1e3 * statistics.median(seconds[name]),
@@ -456,7 +505,10 @@ def measure_long_logs(program, runs, counts=(100, 100000)):
                     figures[name]["x_without"] = median_ratio(seconds[name],
                                                               seconds[WITHOUT[name]])
             result[str(count)] = {"log_bytes": os.path.getsize(log),
-                                  "cat_ms": 1e3 * statistics.median(cat), "visits": figures}
+                                  "cat_ms": 1e3 * statistics.median(cat), "visits": figures,
+                                  "printed_bytes": printed_size,
+                                  "printer_floor_ms": 1e3 * statistics.median(floor),
+                                  "printer_floor_x_cat": median_ratio(floor, cat)}
         finally:
             shutil.rmtree(directory, ignore_errors=True)
     return result
@@ -508,6 +560,10 @@ def report(results):
                 without = ("x %.2f without it" % visit["x_without"]) if "x_without" in visit else ""
                 print("    %-43s %8.1f ms  x %6.1f cat  %-18s peak %6d KiB"
                       % (name, visit["ms"], visit["x_cat"], without, visit["peak_rss_kib"]))
+            if "printer_floor_ms" in data:
+                print("    %-43s %8.1f ms  x %6.1f cat  (%d bytes in the printed history's "
+                      "pieces)" % ("writing the printer file alone", data["printer_floor_ms"],
+                                   data["printer_floor_x_cat"], data["printed_bytes"]))
 
 
 PARTS = ["startup", "exit", "first_page", "no_data", "long_logs"]
@@ -521,7 +577,13 @@ def main():
     parser.add_argument("--only", choices=PARTS, action="append")
     parser.add_argument("--records", default="100,100000",
                         help="the long logs' record counts, as 100,100000,1000000")
+    parser.add_argument("--visit-dir", help="only write a vehicle directory with a log of the "
+                        "first --records count and the long-log visits' typed lines to this "
+                        "directory, then stop")
     args = parser.parse_args()
+    if args.visit_dir:
+        write_visit_dir(int(args.records.split(",")[0]), args.visit_dir)
+        return
     program = os.path.abspath(args.program)
     if not os.access(program, os.X_OK):
         sys.exit("no program at %s (build it first, or give --program)" % program)

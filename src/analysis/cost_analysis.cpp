@@ -109,7 +109,9 @@ Step RunCostAnalysis(Session& s) {
   con.SetColor(kLightGrey, c.backColor);
 
   CostRowCalculator calculator(s.purchaseMileage);
-  RecordStream records(s.logFile, s.recordCount, RecordStream::Order::kOldestFirst);
+  // The first page after reading one short run, the rest in long runs.
+  RecordStream records(s.logFile, s.recordCount, RecordStream::Order::kOldestFirst,
+                       RecordStream::kRunLength, RecordStream::kLongRunLength);
   int rows = 0;
   int separators = 0;
   while (records.Next()) {

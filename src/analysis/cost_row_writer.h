@@ -12,20 +12,20 @@ namespace odovant {
 // screen checks for a zero mileage once it is shown.
 template <typename Out>
 void WriteRowStart(Out& out, const CostRow& row) {
-  out.Write(RowDateText(row));
-  out.Write(RowMileageText(row));
+  out.Write(RowDateInPlace(row));
+  out.Write(RowMileageInPlace(row));
 }
 
 template <typename Out>
 void WriteRowFigures(Out& out, const CostRow& row) {
   out.Tab(26);
-  out.Write(RowNewMilesText(row));
+  out.Write(RowNewMilesInPlace(row));
   out.Tab(39);
-  out.Write(RowCostText(row));
+  out.Write(RowCostInPlace(row));
   out.Tab(52);
-  out.Write(RowCumulativeCostText(row));
+  out.Write(RowCumulativeCostInPlace(row));
   out.Tab(68);
-  out.Write(RowCostPerMileText(row));
+  out.Write(RowCostPerMileInPlace(row));
   out.EndLine();
 }
 

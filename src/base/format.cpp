@@ -1,112 +1,115 @@
 #include "base/format.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 
 namespace odovant {
 namespace {
 
-enum class FieldKind { kNone, kNumber, kText };
+using FieldKind = FormatPattern::Kind;
 
-// A pattern split into the literal text around its field and the field's
-// shape. Only the first field counts; field characters after it are literal.
-struct Pattern {
-  std::string prefix_;
-  std::string suffix_;
-  FieldKind kind_ = FieldKind::kNone;
-  int wholePositions_ = 0;  // "#" and "," left of the point
-  int decimals_ = 0;
-  bool hasPoint_ = false;
-  bool hasCommas_ = false;
-  int textWidth_ = 0;
+}  // namespace
 
-  int NumberWidth() const { return wholePositions_ + (hasPoint_ ? 1 : 0) + decimals_; }
-};
-
-// Reads a numeric field starting at pattern[pos] (a "#", or a "." followed
-// by "#") and returns the position just after it.
-std::size_t ReadNumberField(std::string_view pattern, std::size_t pos, Pattern& out) {
-  const std::size_t size = pattern.size();
-  while (pos < size) {
-    if (pattern[pos] == '#') {
-      ++out.wholePositions_;
+// Splits a pattern into the literal text around its field and the field's
+// shape.
+class FormatPatternParser {
+ public:
+  // Reads a numeric field starting at pattern[pos] (a "#", or a "."
+  // followed by "#") and returns the position just after it.
+  static std::size_t ReadNumberField(std::string_view pattern, std::size_t pos,
+                                     FormatPattern& out) {
+    const std::size_t size = pattern.size();
+    while (pos < size) {
+      if (pattern[pos] == '#') {
+        ++out.wholePositions_;
+        ++pos;
+      } else if (pattern[pos] == ',' && out.wholePositions_ > 0) {
+        // Commas belong to the field only when another "#" follows them.
+        std::size_t next = pos;
+        while (next < size && pattern[next] == ',') ++next;
+        if (next == size || pattern[next] != '#') break;
+        out.wholePositions_ += static_cast<int>(next - pos);
+        out.hasCommas_ = true;
+        pos = next;
+      } else {
+        break;
+      }
+    }
+    if (pos + 1 < size && pattern[pos] == '.' && pattern[pos + 1] == '#') {
+      out.hasPoint_ = true;
       ++pos;
-    } else if (pattern[pos] == ',' && out.wholePositions_ > 0) {
-      // Commas belong to the field only when another "#" follows them.
-      std::size_t next = pos;
-      while (next < size && pattern[next] == ',') ++next;
-      if (next == size || pattern[next] != '#') break;
-      out.wholePositions_ += static_cast<int>(next - pos);
-      out.hasCommas_ = true;
-      pos = next;
-    } else {
-      break;
+      while (pos < size && pattern[pos] == '#') {
+        ++out.decimals_;
+        ++pos;
+      }
     }
+    return pos;
   }
-  if (pos + 1 < size && pattern[pos] == '.' && pattern[pos + 1] == '#') {
-    out.hasPoint_ = true;
-    ++pos;
-    while (pos < size && pattern[pos] == '#') {
-      ++out.decimals_;
-      ++pos;
-    }
-  }
-  return pos;
-}
 
-Pattern ParsePattern(std::string_view pattern) {
-  Pattern result;
-  std::string* literal = &result.prefix_;
-  const std::size_t size = pattern.size();
-  std::size_t pos = 0;
-  while (pos < size) {
-    const char c = pattern[pos];
-    if (c == '_') {
-      // "_" makes the next character literal; a trailing "_" is itself literal.
-      *literal += pos + 1 < size ? pattern[pos + 1] : '_';
-      pos += 2;
-      continue;
-    }
-    if (result.kind_ == FieldKind::kNone) {
-      if (c == '#' || (c == '.' && pos + 1 < size && pattern[pos + 1] == '#')) {
-        result.kind_ = FieldKind::kNumber;
-        pos = ReadNumberField(pattern, pos, result);
-        literal = &result.suffix_;
+  static void Parse(std::string_view pattern, FormatPattern& result) {
+    std::string* literal = &result.prefix_;
+    const std::size_t size = pattern.size();
+    std::size_t pos = 0;
+    while (pos < size) {
+      const char c = pattern[pos];
+      if (c == '_') {
+        // "_" makes the next character literal; a trailing "_" is itself literal.
+        *literal += pos + 1 < size ? pattern[pos + 1] : '_';
+        pos += 2;
         continue;
       }
-      if (c == '\\') {
-        std::size_t close = pos + 1;
-        while (close < size && pattern[close] == ' ') ++close;
-        if (close < size && pattern[close] == '\\') {
-          result.kind_ = FieldKind::kText;
-          result.textWidth_ = static_cast<int>(close - pos + 1);
-          pos = close + 1;
+      if (result.kind_ == FieldKind::kNone) {
+        if (c == '#' || (c == '.' && pos + 1 < size && pattern[pos + 1] == '#')) {
+          result.kind_ = FieldKind::kNumber;
+          pos = ReadNumberField(pattern, pos, result);
           literal = &result.suffix_;
           continue;
         }
+        if (c == '\\') {
+          std::size_t close = pos + 1;
+          while (close < size && pattern[close] == ' ') ++close;
+          if (close < size && pattern[close] == '\\') {
+            result.kind_ = FieldKind::kText;
+            result.textWidth_ = static_cast<int>(close - pos + 1);
+            pos = close + 1;
+            literal = &result.suffix_;
+            continue;
+          }
+        }
       }
+      *literal += c;
+      ++pos;
     }
-    *literal += c;
-    ++pos;
   }
-  return result;
+
+  static const std::string& Text(const FormatPattern& pattern) { return pattern.text_; }
+};
+
+FormatPattern::FormatPattern(std::string_view pattern) : text_(pattern) {
+  FormatPatternParser::Parse(pattern, *this);
 }
 
-// The parsed form of a pattern. The program formats with a handful of
-// patterns, over and over: the last few parsed are kept, so a row of a long
-// report does not parse its patterns again.
-const Pattern& ShapeOf(std::string_view pattern, FieldKind kind) {
-  struct Entry {
-    std::string text;
-    Pattern shape;
-  };
+void FormatPattern::Require(Kind kind) const {
+  if (kind_ == kind) return;
+  const char* what = kind == Kind::kNumber ? "numeric" : "text";
+  throw std::invalid_argument("format pattern \"" + text_ + "\" has no " + what + " field");
+}
+
+namespace {
+
+// The parsed form of a pattern given as text. The program formats with a
+// handful of patterns, over and over: the last few parsed are kept, so a
+// row of a long report does not parse its patterns again.
+const FormatPattern& ShapeOf(std::string_view pattern) {
   static constexpr std::size_t kKept = 16;
-  thread_local std::array<Entry, kKept> kept;
+  thread_local std::array<std::optional<FormatPattern>, kKept> kept;
   thread_local std::size_t used = 0;
   thread_local std::size_t next = 0;
   // Where each pattern was last found, by a hint of its text: a report's
@@ -117,31 +120,20 @@ const Pattern& ShapeOf(std::string_view pattern, FieldKind kind) {
                       : (pattern.size() * 7 + static_cast<unsigned char>(pattern.back()) * 3 +
                          static_cast<unsigned char>(pattern[pattern.size() / 2])) %
                             lastAt.size();
-  const Entry* found = nullptr;
-  if (const std::size_t at = lastAt[hint]; at < used && kept[at].text == pattern) {
-    found = &kept[at];
-  }
-  for (std::size_t i = 0; i < used && found == nullptr; ++i) {
-    if (kept[i].text == pattern) {
-      found = &kept[i];
+  const auto same = [&](std::size_t at) { return FormatPatternParser::Text(*kept[at]) == pattern; };
+  if (const std::size_t at = lastAt[hint]; at < used && same(at)) return *kept[at];
+  for (std::size_t i = 0; i < used; ++i) {
+    if (same(i)) {
       lastAt[hint] = static_cast<std::uint8_t>(i);
+      return *kept[i];
     }
   }
-  if (found == nullptr) {
-    Entry& entry = kept[next];
-    entry.text.assign(pattern);
-    entry.shape = ParsePattern(pattern);
-    lastAt[hint] = static_cast<std::uint8_t>(next);
-    next = (next + 1) % kKept;
-    if (used < kKept) ++used;
-    found = &entry;
-  }
-  if (found->shape.kind_ != kind) {
-    const char* what = kind == FieldKind::kNumber ? "numeric" : "text";
-    throw std::invalid_argument("format pattern \"" + std::string(pattern) + "\" has no " + what +
-                                " field");
-  }
-  return found->shape;
+  kept[next].emplace(pattern);
+  const FormatPattern& parsed = *kept[next];
+  lastAt[hint] = static_cast<std::uint8_t>(next);
+  next = (next + 1) % kKept;
+  if (used < kKept) ++used;
+  return parsed;
 }
 
 // An unsigned integer of up to kLimbCount * 9 decimal digits, held as base
@@ -286,6 +278,16 @@ std::string SlowRoundedDigits(float value, int decimals) {
   return digits;
 }
 
+// "00" to "99", for writing numbers two digits at a time.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
 // The same digits, worked out in 64 bits when they fit there (the usual
 // case, without any allocation) and held in small, or else in large.
 class RoundedDigits {
@@ -320,8 +322,8 @@ void FormattedText::Reserve(std::size_t size) {
   text_.reserve(size);
 }
 
-FormattedText FormatNumberInPlace(std::string_view pattern, float value) {
-  const Pattern& shape = ShapeOf(pattern, FieldKind::kNumber);
+FormattedText FormatNumberInPlace(const FormatPattern& shape, float value) {
+  shape.Require(FieldKind::kNumber);
   const auto width = static_cast<std::size_t>(shape.NumberWidth());
   FormattedText out;
 
@@ -332,6 +334,70 @@ FormattedText FormatNumberInPlace(std::string_view pattern, float value) {
     out.Fill('*', width);
     out.Append(shape.suffix_);
     return out;
+  }
+
+  const std::optional<std::uint64_t> magnitude =
+      value == 0.0f ? std::optional<std::uint64_t>(0) : RoundedMagnitude(value, shape.decimals_);
+  if (magnitude) {
+    // The usual case: the digits written from the right, the decimals
+    // (zeros on the left of a result below one unit), the point, the whole
+    // part with its commas ("0" at least) and the sign; then the whole
+    // result straight into place.
+    std::array<char, 40> body;
+    char* const end = body.data() + body.size();
+    char* at = end;
+    std::uint64_t rest = *magnitude;
+    // Two digits at a time where they can be.
+    const auto pair = [&at](std::uint64_t value) {
+      at -= 2;
+      std::memcpy(at, kDigitPairs.data() + 2 * value, 2);
+    };
+    const auto digit = [&at](std::uint64_t value) { *--at = static_cast<char>('0' + value); };
+    if (shape.hasPoint_) {
+      int left = shape.decimals_;
+      for (; left >= 2; left -= 2) {
+        pair(rest % 100);
+        rest /= 100;
+      }
+      if (left == 1) {
+        digit(rest % 10);
+        rest /= 10;
+      }
+      *--at = '.';
+    }
+    if (shape.hasCommas_) {
+      for (; rest >= 1000; rest /= 1000) {
+        const std::uint64_t group = rest % 1000;
+        digit(group % 10);
+        pair(group / 10);
+        *--at = ',';
+      }
+    } else {
+      for (; rest >= 100; rest /= 100) pair(rest % 100);
+    }
+    // The leading one to three digits ("0" for a whole part of zero).
+    if (rest >= 100) {
+      digit(rest % 10);
+      pair(rest / 10);
+    } else if (rest >= 10) {
+      pair(rest);
+    } else {
+      digit(rest);
+    }
+    // A value that rounds to zero is written without a sign.
+    if (std::signbit(value) && *magnitude != 0) *--at = '-';
+    const auto bodySize = static_cast<std::size_t>(end - at);
+    const std::size_t fill = bodySize > width ? 1 : width - bodySize;
+    const std::size_t size = shape.prefix_.size() + fill + bodySize + shape.suffix_.size();
+    if (size <= FormattedText::kInPlace) {
+      char* to = out.chars_.data();
+      to = std::copy(shape.prefix_.begin(), shape.prefix_.end(), to);
+      to = std::fill_n(to, fill, bodySize > width ? '%' : ' ');
+      to = std::copy(at, end, to);
+      std::copy(shape.suffix_.begin(), shape.suffix_.end(), to);
+      out.size_ = size;
+      return out;
+    }
   }
 
   const RoundedDigits rounded(value, shape.decimals_);
@@ -348,10 +414,39 @@ FormattedText FormatNumberInPlace(std::string_view pattern, float value) {
   const std::size_t bodySize =
       (minus ? 1 : 0) + whole.size() + commas + (shape.hasPoint_ ? 1 + decimals : 0);
   const std::size_t fill = bodySize > width ? 1 : width - bodySize;
+  const std::size_t size = shape.prefix_.size() + fill + bodySize + shape.suffix_.size();
 
-  // Built in place and copied once: no allocation for the short texts that
-  // every column of a report is.
-  out.Reserve(shape.prefix_.size() + fill + bodySize + shape.suffix_.size());
+  if (size <= FormattedText::kInPlace) {
+    // The usual case: written straight into the result, no allocation.
+    char* at = out.chars_.data();
+    const auto put = [&at](std::string_view text) { at = std::copy(text.begin(), text.end(), at); };
+    put(shape.prefix_);
+    std::memset(at, bodySize > width ? '%' : ' ', fill);
+    at += fill;
+    if (minus) *at++ = '-';
+    if (commas > 0) {
+      // The first group holds one to three digits, the others three each.
+      std::size_t group = whole.size() - 3 * commas;
+      put(whole.substr(0, group));
+      for (; group < whole.size(); group += 3) {
+        *at++ = ',';
+        put(whole.substr(group, 3));
+      }
+    } else {
+      put(whole);
+    }
+    if (shape.hasPoint_) {
+      *at++ = '.';
+      std::memset(at, '0', decimals - fraction.size());
+      at += decimals - fraction.size();
+      put(fraction);
+    }
+    put(shape.suffix_);
+    out.size_ = size;
+    return out;
+  }
+
+  out.Reserve(size);
   out.Append(shape.prefix_);
   out.Fill(bodySize > width ? '%' : ' ', fill);
   if (minus) out.Fill('-', 1);
@@ -372,11 +467,21 @@ FormattedText FormatNumberInPlace(std::string_view pattern, float value) {
   return out;
 }
 
-FormattedText FormatTextInPlace(std::string_view pattern, std::string_view text) {
-  const Pattern& shape = ShapeOf(pattern, FieldKind::kText);
+FormattedText FormatTextInPlace(const FormatPattern& shape, std::string_view text) {
+  shape.Require(FieldKind::kText);
   const auto width = static_cast<std::size_t>(shape.textWidth_);
   FormattedText out;
-  out.Reserve(shape.prefix_.size() + width + shape.suffix_.size());
+  const std::size_t size = shape.prefix_.size() + width + shape.suffix_.size();
+  if (size <= FormattedText::kInPlace) {
+    const std::string_view kept = text.substr(0, width);
+    char* to = std::copy(shape.prefix_.begin(), shape.prefix_.end(), out.chars_.data());
+    to = std::copy(kept.begin(), kept.end(), to);
+    to = std::fill_n(to, width - kept.size(), ' ');
+    std::copy(shape.suffix_.begin(), shape.suffix_.end(), to);
+    out.size_ = size;
+    return out;
+  }
+  out.Reserve(size);
   out.Append(shape.prefix_);
   out.Append(text.substr(0, width));
   if (text.size() < width) out.Fill(' ', width - text.size());
@@ -384,16 +489,25 @@ FormattedText FormatTextInPlace(std::string_view pattern, std::string_view text)
   return out;
 }
 
+FormattedText FormatNumberInPlace(std::string_view pattern, float value) {
+  return FormatNumberInPlace(ShapeOf(pattern), value);
+}
+
+FormattedText FormatTextInPlace(std::string_view pattern, std::string_view text) {
+  return FormatTextInPlace(ShapeOf(pattern), text);
+}
+
 FormattedText PlainNumberInPlace(long long value) {
   // Negate in unsigned arithmetic so the most negative value has a magnitude.
   const unsigned long long magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
                                                  : static_cast<unsigned long long>(value);
-  std::array<char, 24> digits{};
-  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), magnitude).ptr;
+  // A sign, at most 20 digits and a blank: always in place.
   FormattedText out;
-  out.Fill(value < 0 ? '-' : ' ', 1);
-  out.Append(std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
-  out.Fill(' ', 1);
+  char* const first = out.chars_.data();
+  first[0] = value < 0 ? '-' : ' ';
+  char* const end = std::to_chars(first + 1, first + FormattedText::kInPlace - 1, magnitude).ptr;
+  *end = ' ';
+  out.size_ = static_cast<std::size_t>(end + 1 - first);
   return out;
 }
 

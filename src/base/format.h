@@ -31,6 +31,8 @@ std::string PlainNumber(long long value);
 // allocation for the short texts every column is (a longer one, which no
 // pattern of the program makes, takes a string). View() is valid while the
 // result lives.
+class FormatPattern;
+
 class FormattedText {
  public:
   std::string_view View() const {
@@ -57,6 +59,9 @@ class FormattedText {
   }
 
  private:
+  friend FormattedText FormatNumberInPlace(const FormatPattern& pattern, float value);
+  friend FormattedText FormatTextInPlace(const FormatPattern& pattern, std::string_view text);
+  friend FormattedText PlainNumberInPlace(long long value);
   static constexpr std::size_t kInPlace = 64;
   std::array<char, kInPlace> chars_;
   std::size_t size_ = 0;
@@ -64,8 +69,38 @@ class FormattedText {
   std::string text_;
 };
 
+// A pattern parsed once, for a screen or report that formats with the same
+// pattern row after row: the results are those of the same pattern given as
+// text.
+class FormatPattern {
+ public:
+  explicit FormatPattern(std::string_view pattern);
+  enum class Kind { kNone, kNumber, kText };
+
+ private:
+  friend FormattedText FormatNumberInPlace(const FormatPattern& pattern, float value);
+  friend FormattedText FormatTextInPlace(const FormatPattern& pattern, std::string_view text);
+  friend class FormatPatternParser;
+  int NumberWidth() const { return wholePositions_ + (hasPoint_ ? 1 : 0) + decimals_; }
+  void Require(Kind kind) const;
+
+  std::string text_;
+  // The literal text around the field, and the field's shape. Only the
+  // first field counts; field characters after it are literal.
+  std::string prefix_;
+  std::string suffix_;
+  Kind kind_ = Kind::kNone;
+  int wholePositions_ = 0;  // "#" and "," left of the point
+  int decimals_ = 0;
+  bool hasPoint_ = false;
+  bool hasCommas_ = false;
+  int textWidth_ = 0;
+};
+
 FormattedText FormatNumberInPlace(std::string_view pattern, float value);
 FormattedText FormatTextInPlace(std::string_view pattern, std::string_view text);
+FormattedText FormatNumberInPlace(const FormatPattern& pattern, float value);
+FormattedText FormatTextInPlace(const FormatPattern& pattern, std::string_view text);
 FormattedText PlainNumberInPlace(long long value);
 
 }  // namespace odovant

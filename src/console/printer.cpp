@@ -88,6 +88,12 @@ void FilePrinterSink::Line(std::string_view cp437) {
 
 void FilePrinterSink::Flush() {
   if (buffer_.empty()) return;
+  // A regular file raises no SIGPIPE: one write, without the two calls
+  // that hold the signal back (the printed reports flush at every page).
+  if (regular_) {
+    WriteOut();
+    return;
+  }
   // A reader of a FIFO that has gone raises SIGPIPE, which would end the
   // program; held back here, the write fails with EPIPE instead.
   sigset_t pipeSignal;
@@ -111,9 +117,6 @@ void FilePrinterSink::Flush() {
 }
 
 void FilePrinterSink::WriteOut() {
-  // Where this output starts, so that a line cut off part way (a full disk)
-  // can be taken back: the file keeps only whole lines.
-  const off_t start = regular_ ? ::lseek(fd_, 0, SEEK_END) : -1;
   auto deadline = std::chrono::steady_clock::now() + kPrinterPatience;
   std::size_t done = 0;
   while (done < buffer_.size()) {
@@ -130,6 +133,11 @@ void FilePrinterSink::WriteOut() {
       error = ETIMEDOUT;
     }
     if (n <= 0) {
+      // Where this output started, so that a line cut off part way (a full
+      // disk) can be taken back: the file keeps only whole lines. The file
+      // is appended to, so its end is that start and what went in.
+      const off_t end = regular_ && done > 0 ? ::lseek(fd_, 0, SEEK_END) : -1;
+      const off_t start = end >= 0 ? end - static_cast<off_t>(done) : -1;
       if (start >= 0 && done > 0) {
         const std::size_t lastEnd = buffer_.rfind('\n', done - 1);
         const std::size_t whole = lastEnd == std::string::npos ? 0 : lastEnd + 1;
@@ -165,35 +173,23 @@ void FilePrinterSink::Close() {
 
 Printer::Printer(std::unique_ptr<PrinterSink> sink) : sink_(std::move(sink)) {}
 
-void Printer::Write(std::string_view cp437) {
+static_assert(kScreenCols == 80, "the printer's line is as wide as the screen");
+
+void Printer::WriteAcross(std::string_view cp437) {
   // Character by character as on the screen, a line's worth at a time.
   while (!cp437.empty()) {
     if (wrapPending_) EndLine();
-    const std::size_t room = static_cast<std::size_t>(kScreenCols) - line_.size();
+    const std::size_t room = kColumns - size_;
     const std::size_t part = std::min(room, cp437.size());
-    line_.append(cp437.substr(0, part));
+    cp437.copy(line_.data() + size_, part);
+    size_ += part;
     cp437.remove_prefix(part);
-    if (line_.size() == static_cast<std::size_t>(kScreenCols)) wrapPending_ = true;
+    if (size_ == kColumns) wrapPending_ = true;
   }
 }
 
-void Printer::WriteLine(std::string_view cp437) {
-  Write(cp437);
-  EndLine();
-}
-
-void Printer::EndLine() {
-  // The line leaves the printer's buffer before it is delivered: a printer
-  // that fails loses the line instead of offering it again with whatever is
-  // printed next (or at every later close).
-  delivered_.swap(line_);
-  line_.clear();
-  wrapPending_ = false;
-  sink_->Line(delivered_);
-}
-
-void Printer::Tab(int col) {
-  const int here = wrapPending_ ? kScreenCols + 1 : static_cast<int>(line_.size()) + 1;
+void Printer::TabAcross(int col) {
+  const int here = wrapPending_ ? kScreenCols + 1 : static_cast<int>(size_) + 1;
   if (here < col) {
     Blanks(col - here);
   } else if (here > col) {
@@ -205,11 +201,12 @@ void Printer::Tab(int col) {
 void Printer::Blanks(int count) {
   while (count > 0) {
     if (wrapPending_) EndLine();
-    const int room = kScreenCols - static_cast<int>(line_.size());
-    const int part = std::min(room, count);
-    line_.append(static_cast<std::size_t>(part), ' ');
-    count -= part;
-    if (line_.size() == static_cast<std::size_t>(kScreenCols)) wrapPending_ = true;
+    const std::size_t room = kColumns - size_;
+    const std::size_t part = std::min(room, static_cast<std::size_t>(count));
+    std::fill_n(line_.data() + size_, part, ' ');
+    size_ += part;
+    count -= static_cast<int>(part);
+    if (size_ == kColumns) wrapPending_ = true;
   }
 }
 
@@ -218,12 +215,12 @@ void Printer::Flush() {
 }
 
 void Printer::EndJob() {
-  if (!line_.empty()) EndLine();
+  if (size_ != 0) EndLine();
   sink_->EndJob();
 }
 
 void Printer::Close() {
-  if (!line_.empty()) EndLine();
+  if (size_ != 0) EndLine();
   sink_->Close();
 }
 

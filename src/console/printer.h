@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,10 +68,38 @@ class Printer {
  public:
   explicit Printer(std::unique_ptr<PrinterSink> sink);
 
-  void Write(std::string_view cp437);
-  void WriteLine(std::string_view cp437);
-  void EndLine();
-  void Tab(int col);
+  // The common case of each (the text fits the rest of the line, nothing
+  // pending) is done here, inline; the rest by the rules of the screen.
+  void Write(std::string_view cp437) {
+    if (!wrapPending_ && cp437.size() < kColumns - size_) {
+      cp437.copy(line_.data() + size_, cp437.size());
+      size_ += cp437.size();
+      return;
+    }
+    WriteAcross(cp437);
+  }
+  void WriteLine(std::string_view cp437) {
+    Write(cp437);
+    EndLine();
+  }
+  void EndLine() {
+    // The line leaves the printer's buffer before it is delivered: a
+    // printer that fails loses the line instead of offering it again with
+    // whatever is printed next (or at every later close).
+    const std::size_t size = size_;
+    size_ = 0;
+    wrapPending_ = false;
+    sink_->Line(std::string_view(line_.data(), size));
+  }
+  void Tab(int col) {
+    const auto to = static_cast<std::size_t>(col - 1);
+    if (!wrapPending_ && col >= 1 && to > size_ && to < kColumns) {
+      std::fill(line_.data() + size_, line_.data() + to, ' ');
+      size_ = to;
+      return;
+    }
+    TabAcross(col);
+  }
   void Blanks(int count);
   // Makes every finished line reach the sink's destination.
   void Flush();
@@ -81,10 +111,14 @@ class Printer {
   PrinterSink& Sink() { return *sink_; }
 
  private:
+  static constexpr std::size_t kColumns = 80;
+  void WriteAcross(std::string_view cp437);
+  void TabAcross(int col);
+
   std::unique_ptr<PrinterSink> sink_;
-  std::string line_;
-  // The line being handed to the sink; kept so that its room is used again.
-  std::string delivered_;
+  // The line being written: its first size_ characters.
+  std::array<char, kColumns> line_{};
+  std::size_t size_ = 0;
   bool wrapPending_ = false;
 };
 

@@ -6,61 +6,9 @@
 #include <numeric>
 
 namespace odovant {
-namespace {
 
-// Byte fills and copies of a row's part: the parts are short (a field, a
-// gap to a tab stop) and many, so they are done in overlapping words
-// rather than through calls of the C library, whose call costs more here
-// than the bytes.
-template <typename Word>
-void StoreWord(std::uint8_t* at, Word word) {
-  std::memcpy(at, &word, sizeof word);
-}
-
-template <typename Word>
-Word LoadWord(const char* at) {
-  Word word;
-  std::memcpy(&word, at, sizeof word);
-  return word;
-}
-
-void FillBytes(std::uint8_t* at, std::uint8_t value, std::size_t count) {
-  const std::uint64_t word = value * 0x0101010101010101u;
-  if (count >= 8) {
-    for (std::size_t i = 0; i + 8 < count; i += 8) StoreWord(at + i, word);
-    StoreWord(at + count - 8, word);
-  } else if (count >= 4) {
-    StoreWord(at, static_cast<std::uint32_t>(word));
-    StoreWord(at + count - 4, static_cast<std::uint32_t>(word));
-  } else if (count >= 2) {
-    StoreWord(at, static_cast<std::uint16_t>(word));
-    StoreWord(at + count - 2, static_cast<std::uint16_t>(word));
-  } else if (count == 1) {
-    *at = value;
-  }
-}
-
-void CopyBytes(std::uint8_t* at, const char* from, std::size_t count) {
-  if (count >= 8) {
-    for (std::size_t i = 0; i + 8 < count; i += 8)
-      StoreWord(at + i, LoadWord<std::uint64_t>(from + i));
-    StoreWord(at + count - 8, LoadWord<std::uint64_t>(from + count - 8));
-  } else if (count >= 4) {
-    const auto first = LoadWord<std::uint32_t>(from);
-    const auto last = LoadWord<std::uint32_t>(from + count - 4);
-    StoreWord(at, first);
-    StoreWord(at + count - 4, last);
-  } else if (count >= 2) {
-    const auto first = LoadWord<std::uint16_t>(from);
-    const auto last = LoadWord<std::uint16_t>(from + count - 2);
-    StoreWord(at, first);
-    StoreWord(at + count - 2, last);
-  } else if (count == 1) {
-    *at = static_cast<std::uint8_t>(*from);
-  }
-}
-
-}  // namespace
+using screen_bytes::CopyBytes;
+using screen_bytes::FillBytes;
 
 Screen::Screen() {
   std::iota(rowAt_.begin(), rowAt_.end(), std::uint8_t{0});
@@ -71,23 +19,30 @@ Cell Screen::At(int row, int col) const {
   row = std::clamp(row, 1, kScreenRows);
   col = std::clamp(col, 1, kScreenCols);
   const Line& line = LineAt(row);
-  if (col >= line.blankFrom) return Cell{' ', line.fillFg, line.fillBg};
+  if (col >= line.blankFrom) return CellOf(' ', line.fillAttr);
   const auto c = static_cast<std::size_t>(col - 1);
-  return Cell{line.glyph[c], line.fg[c], line.bg[c]};
+  return CellOf(line.glyph[c], line.uniform ? line.uniformAttr : line.attr[c]);
 }
 
 const CellGrid& Screen::Cells() const {
+  if (!grid_.cells) grid_.cells = std::make_unique<CellGrid>();
   for (int row = 1; row <= kScreenRows; ++row) {
     const Line& line = LineAt(row);
-    Cell* cells = grid_.cells.data() + (row - 1) * kScreenCols;
+    Cell* cells = grid_.cells->data() + (row - 1) * kScreenCols;
     const int stored = std::min(line.blankFrom - 1, kScreenCols);
-    for (int c = 0; c < stored; ++c) {
-      const auto i = static_cast<std::size_t>(c);
-      cells[c] = Cell{line.glyph[i], line.fg[i], line.bg[i]};
+    if (line.uniform) {
+      const Cell blank = CellOf(' ', line.uniformAttr);
+      for (int c = 0; c < stored; ++c)
+        cells[c] = Cell{line.glyph[static_cast<std::size_t>(c)], blank.fg, blank.bg};
+    } else {
+      for (int c = 0; c < stored; ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        cells[c] = CellOf(line.glyph[i], line.attr[i]);
+      }
     }
-    std::fill(cells + stored, cells + kScreenCols, Cell{' ', line.fillFg, line.fillBg});
+    std::fill(cells + stored, cells + kScreenCols, CellOf(' ', line.fillAttr));
   }
-  return grid_.cells;
+  return *grid_.cells;
 }
 
 std::string Screen::RowText(int row) const {
@@ -101,6 +56,7 @@ std::string Screen::RowText(int row) const {
 void Screen::SetColor(int fg, int bg) {
   fg_ = fg & 31;
   bg_ = bg & 7;
+  attr_ = Attr(fg_, bg_);
 }
 
 void Screen::SetColor(int fg, int bg, int border) {
@@ -110,6 +66,7 @@ void Screen::SetColor(int fg, int bg, int border) {
 
 void Screen::SetForeground(int fg) {
   fg_ = fg & 31;
+  attr_ = Attr(fg_, bg_);
 }
 
 void Screen::Locate(int row, int col) {
@@ -139,14 +96,17 @@ void Screen::Clear() {
 void Screen::BlankRow(int row) {
   Line& line = LineAt(row);
   line.blankFrom = 1;
-  line.fillFg = static_cast<std::uint8_t>(fg_);
-  line.fillBg = static_cast<std::uint8_t>(bg_);
+  line.uniform = true;
+  line.fillAttr = attr_;
 }
 
 void Screen::ScrollWindow() {
   // The top row of the window becomes its bottom row, blanked.
-  const auto first = rowAt_.begin() + (top_ - 1);
-  std::rotate(first, first + 1, rowAt_.begin() + bottom_);
+  std::uint8_t* const first = rowAt_.data() + (top_ - 1);
+  const auto rows = static_cast<std::size_t>(bottom_ - top_ + 1);
+  const std::uint8_t top = first[0];
+  std::memmove(first, first + 1, rows - 1);
+  first[rows - 1] = top;
   BlankRow(bottom_);
 }
 
@@ -155,28 +115,16 @@ void Screen::Reach(Line& line, int col) {
   const auto from = static_cast<std::size_t>(line.blankFrom - 1);
   const auto count = static_cast<std::size_t>(col - line.blankFrom);
   FillBytes(line.glyph.data() + from, ' ', count);
-  FillBytes(line.fg.data() + from, line.fillFg, count);
-  FillBytes(line.bg.data() + from, line.fillBg, count);
+  Paint(line, from, count, line.fillAttr);
   line.blankFrom = col;
 }
 
-void Screen::Store(const char* text, std::size_t count) {
-  Line& line = LineAt(row_);
-  Reach(line, col_);
-  const auto at = static_cast<std::size_t>(col_ - 1);
-  if (text != nullptr) {
-    CopyBytes(line.glyph.data() + at, text, count);
-  } else {
-    FillBytes(line.glyph.data() + at, ' ', count);
-  }
-  FillBytes(line.fg.data() + at, static_cast<std::uint8_t>(fg_), count);
-  FillBytes(line.bg.data() + at, static_cast<std::uint8_t>(bg_), count);
-  line.blankFrom = std::max(line.blankFrom, col_ + static_cast<int>(count));
+void Screen::SplitColours(Line& line) {
+  FillBytes(line.attr.data(), line.uniformAttr, static_cast<std::size_t>(line.blankFrom - 1));
+  line.uniform = false;
 }
 
-void Screen::NextRow() {
-  wrapPending_ = false;
-  col_ = 1;
+void Screen::NextRowAtBottom() {
   if (row_ == bottom_) {
     ScrollWindow();
   } else if (row_ < kScreenRows) {
@@ -199,7 +147,7 @@ void Screen::Put(std::uint8_t glyph) {
   }
 }
 
-void Screen::Write(std::string_view cp437) {
+void Screen::WriteAcross(std::string_view cp437) {
   // As Put, glyph by glyph, but the part that fits the row at a time.
   while (!cp437.empty()) {
     if (wrapPending_) NextRow();
@@ -216,16 +164,7 @@ void Screen::Write(std::string_view cp437) {
   }
 }
 
-void Screen::WriteLine(std::string_view cp437) {
-  Write(cp437);
-  EndLine();
-}
-
-void Screen::EndLine() {
-  NextRow();
-}
-
-void Screen::Tab(int col) {
+void Screen::TabAcross(int col) {
   col = std::clamp(col, 1, kScreenCols);
   const int here = CursorCol();
   if (here < col) {
@@ -259,8 +198,7 @@ void Screen::Restore(int row, int col, const Cell& cell) {
   Reach(line, col);
   const auto c = static_cast<std::size_t>(col - 1);
   line.glyph[c] = cell.glyph;
-  line.fg[c] = cell.fg;
-  line.bg[c] = cell.bg;
+  Paint(line, c, 1, Attr(cell.fg & 31, cell.bg & 7));
   line.blankFrom = std::max(line.blankFrom, col + 1);
 }
 

@@ -1,13 +1,83 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "console/cell.h"
 
 namespace odovant {
+namespace screen_bytes {
+
+// Byte fills and copies of a row's part: the parts are short (a field, a
+// gap to a tab stop) and many, so they are done in overlapping words
+// rather than through calls of the C library, whose call costs more here
+// than the bytes.
+template <typename Word>
+void StoreWord(std::uint8_t* at, Word word) {
+  std::memcpy(at, &word, sizeof word);
+}
+
+template <typename Word>
+Word LoadWord(const char* at) {
+  Word word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+struct Bytes16 {
+  std::uint64_t low;
+  std::uint64_t high;
+};
+
+inline void FillBytes(std::uint8_t* at, std::uint8_t value, std::size_t count) {
+  const std::uint64_t word = value * 0x0101010101010101u;
+  if (count >= 16) {
+    const Bytes16 wide{word, word};
+    for (std::size_t i = 0; i + 16 < count; i += 16) StoreWord(at + i, wide);
+    StoreWord(at + count - 16, wide);
+  } else if (count >= 8) {
+    for (std::size_t i = 0; i + 8 < count; i += 8) StoreWord(at + i, word);
+    StoreWord(at + count - 8, word);
+  } else if (count >= 4) {
+    StoreWord(at, static_cast<std::uint32_t>(word));
+    StoreWord(at + count - 4, static_cast<std::uint32_t>(word));
+  } else if (count >= 2) {
+    StoreWord(at, static_cast<std::uint16_t>(word));
+    StoreWord(at + count - 2, static_cast<std::uint16_t>(word));
+  } else if (count == 1) {
+    *at = value;
+  }
+}
+
+inline void CopyBytes(std::uint8_t* at, const char* from, std::size_t count) {
+  if (count >= 16) {
+    for (std::size_t i = 0; i + 16 < count; i += 16) StoreWord(at + i, LoadWord<Bytes16>(from + i));
+    StoreWord(at + count - 16, LoadWord<Bytes16>(from + count - 16));
+  } else if (count >= 8) {
+    for (std::size_t i = 0; i + 8 < count; i += 8)
+      StoreWord(at + i, LoadWord<std::uint64_t>(from + i));
+    StoreWord(at + count - 8, LoadWord<std::uint64_t>(from + count - 8));
+  } else if (count >= 4) {
+    const auto first = LoadWord<std::uint32_t>(from);
+    const auto last = LoadWord<std::uint32_t>(from + count - 4);
+    StoreWord(at, first);
+    StoreWord(at + count - 4, last);
+  } else if (count >= 2) {
+    const auto first = LoadWord<std::uint16_t>(from);
+    const auto last = LoadWord<std::uint16_t>(from + count - 2);
+    StoreWord(at, first);
+    StoreWord(at + count - 2, last);
+  } else if (count == 1) {
+    *at = static_cast<std::uint8_t>(*from);
+  }
+}
+
+}  // namespace screen_bytes
 
 // The 80x25 text screen as the program sees it: cells, cursor, current
 // colours, border colour and the scrolling text window. It is the single
@@ -52,12 +122,35 @@ class Screen {
   void Clear();
 
   void Put(std::uint8_t glyph);
-  void Write(std::string_view cp437);
-  void WriteLine(std::string_view cp437);
-  void EndLine();
+  // The common case of each (the text fits the rest of the row, nothing
+  // pending) is done here, inline; the rest by the rules above.
+  void Write(std::string_view cp437) {
+    if (!wrapPending_ && static_cast<int>(cp437.size()) <= kScreenCols - col_) {
+      Store(cp437.data(), cp437.size());
+      col_ += static_cast<int>(cp437.size());
+      return;
+    }
+    WriteAcross(cp437);
+  }
+  void WriteLine(std::string_view cp437) {
+    Write(cp437);
+    EndLine();
+  }
+  void EndLine() { NextRow(); }
   // Output moves to column col: blanks up to it, nothing when there, or
   // column col of the next row when already past it.
-  void Tab(int col);
+  void Tab(int col) {
+    if (!wrapPending_ && col > col_ && col <= kScreenCols) {
+      // Past the row's stored cells, in its fill colour, the blanks are
+      // there already: only the cursor moves.
+      const Line& line = LineAt(row_);
+      if (col_ < line.blankFrom || attr_ != line.fillAttr)
+        Store(nullptr, static_cast<std::size_t>(col - col_));
+      col_ = col;
+      return;
+    }
+    TabAcross(col);
+  }
   void Blanks(int count);
 
   // Puts a cell back as it was (used to undo input echo).
@@ -72,36 +165,87 @@ class Screen {
   void RestoreCursor(const CursorState& state);
 
  private:
-  // A row as stored: the glyphs and colours of its cells apart, so that a
-  // text goes in as one copy and its colours as two fills. The cells from
-  // blankFrom on are blanks in the fill colours that are not stored yet: a
-  // blanked row (a scroll, a clear) costs nothing until it is written, and
-  // then only the cells written are stored.
+  // A row as stored: the glyphs and the colours of its cells apart, so
+  // that a text goes in as one copy. A colour is kept as one byte (the
+  // foreground in the low five bits, the background above), and a row
+  // whose stored cells all have one colour keeps only that (uniform): its
+  // texts cost no colour stores at all. The cells from blankFrom on are
+  // blanks in the fill colour that are not stored yet: a blanked row (a
+  // scroll, a clear) costs nothing until it is written, and then only the
+  // cells written are stored.
   struct Line {
     std::array<std::uint8_t, kScreenCols> glyph{};
-    std::array<std::uint8_t, kScreenCols> fg{};
-    std::array<std::uint8_t, kScreenCols> bg{};
+    std::array<std::uint8_t, kScreenCols> attr{};  // below blankFrom, unless uniform
     int blankFrom = 1;
-    std::uint8_t fillFg = 7;
-    std::uint8_t fillBg = 0;
+    bool uniform = true;
+    std::uint8_t uniformAttr = 7;
+    std::uint8_t fillAttr = 7;
   };
-  // Cells() puts the rows in order here; a copy of the screen does not copy
-  // it.
+  // Cells() puts the rows in order here, made at its first call; a copy of
+  // the screen does not copy it (a screen copied for an answer's undo stays
+  // small).
   struct Grid {
     Grid() = default;
     Grid(const Grid&) {}
     Grid& operator=(const Grid&) { return *this; }
-    CellGrid cells{};
+    std::unique_ptr<CellGrid> cells;
   };
 
+  static std::uint8_t Attr(int fg, int bg) { return static_cast<std::uint8_t>(fg | (bg << 5)); }
+  static Cell CellOf(std::uint8_t glyph, std::uint8_t attr) {
+    return Cell{glyph, static_cast<std::uint8_t>(attr & 31), static_cast<std::uint8_t>(attr >> 5)};
+  }
   Line& LineAt(int row) { return lines_[rowAt_[static_cast<std::size_t>(row - 1)]]; }
   const Line& LineAt(int row) const { return lines_[rowAt_[static_cast<std::size_t>(row - 1)]]; }
   // Makes columns col and on writable: the blanks before col are stored.
   static void Reach(Line& line, int col);
+  // Gives count stored cells from column at + 1 on the colour attr.
+  static void Paint(Line& line, std::size_t at, std::size_t count, std::uint8_t attr) {
+    if (line.uniform) {
+      // Every stored cell has the colour, or there is none yet, or the
+      // cells painted are all the stored ones: still one colour.
+      if (attr == line.uniformAttr || line.blankFrom == 1 ||
+          (at == 0 && count + 1 >= static_cast<std::size_t>(line.blankFrom))) {
+        line.uniformAttr = attr;
+        return;
+      }
+      SplitColours(line);
+    }
+    FillAttr(line, at, count, attr);
+  }
+  static void SplitColours(Line& line);
+  static void FillAttr(Line& line, std::size_t at, std::size_t count, std::uint8_t attr) {
+    screen_bytes::FillBytes(line.attr.data() + at, attr, count);
+  }
   // Stores count cells from the cursor on, all within its row: the glyphs of
   // text, or blanks when text is null.
-  void Store(const char* text, std::size_t count);
-  void NextRow();
+  void Store(const char* text, std::size_t count) {
+    Line& line = LineAt(row_);
+    if (line.blankFrom < col_) Reach(line, col_);
+    const auto at = static_cast<std::size_t>(col_ - 1);
+    StoreGlyphs(line.glyph.data() + at, text, count);
+    Paint(line, at, count, attr_);
+    line.blankFrom = std::max(line.blankFrom, col_ + static_cast<int>(count));
+  }
+  static void StoreGlyphs(std::uint8_t* at, const char* text, std::size_t count) {
+    if (text != nullptr) {
+      screen_bytes::CopyBytes(at, text, count);
+    } else {
+      screen_bytes::FillBytes(at, ' ', count);
+    }
+  }
+  void WriteAcross(std::string_view cp437);
+  void TabAcross(int col);
+  void NextRow() {
+    wrapPending_ = false;
+    col_ = 1;
+    if (row_ < bottom_) {
+      ++row_;
+    } else {
+      NextRowAtBottom();
+    }
+  }
+  void NextRowAtBottom();
   void ScrollWindow();
   void BlankRow(int row);
 
@@ -116,6 +260,7 @@ class Screen {
   bool wrapPending_ = false;
   int fg_ = 7;
   int bg_ = 0;
+  std::uint8_t attr_ = 7;  // fg_ and bg_ as a row keeps them
   int border_ = 0;
   int top_ = 1;
   int bottom_ = kScreenRows;

@@ -29,8 +29,15 @@ CostRow CostRowCalculator::Add(const MaintenanceRecord& record) {
 }
 
 std::string FormatCostPerMile(CostPerMile costPerMile) {
-  if (!costPerMile.defined) return std::string(kNoCostPerMile);
-  return FormatNumber(kCostPerMilePattern, costPerMile.value);
+  return std::string(FormatCostPerMileInPlace(costPerMile).View());
+}
+
+FormattedText FormatCostPerMileInPlace(CostPerMile costPerMile) {
+  if (costPerMile.defined) return FormatNumberInPlace(kCostPerMileFormat, costPerMile.value);
+  FormattedText none;
+  none.Reserve(kNoCostPerMile.size());
+  none.Append(kNoCostPerMile);
+  return none;
 }
 
 std::string AnalysisTitle(std::string_view vehicleName, std::string_view today) {

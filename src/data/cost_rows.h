@@ -58,8 +58,17 @@ inline constexpr std::string_view kCostPerMilePattern = "$#.######";
 // Shown in the cost-per-mile field when there is no figure (zero miles).
 inline constexpr std::string_view kNoCostPerMile = "$     n/a";
 
+// The same patterns parsed once, for the rows of a long table.
+inline const FormatPattern kMileageFormat{kMileagePattern};
+inline const FormatPattern kMilesFormat{kMilesPattern};
+inline const FormatPattern kCostFormat{kCostPattern};
+inline const FormatPattern kCostPerMileFormat{kCostPerMilePattern};
+// A row's date: the stored text cut or blank-filled to its eight columns.
+inline const FormatPattern kRowDateFormat{"\\      \\"};
+
 // "$#.######" for a defined cost per mile, kNoCostPerMile otherwise.
 std::string FormatCostPerMile(CostPerMile costPerMile);
+FormattedText FormatCostPerMileInPlace(CostPerMile costPerMile);
 
 // The 80-column title line shared by the screen and the paper.
 std::string AnalysisTitle(std::string_view vehicleName, std::string_view today);
@@ -71,25 +80,44 @@ inline bool StopsTheAnalysis(const CostRow& row) {
 }
 
 // The texts of a row's six fields, the same wherever the table is shown:
-// the screen's and the paper's rows (analysis/cost_row_writer.h) and the
-// report's table.
+// the screen's and the paper's rows (analysis/cost_row_writer.h, which
+// writes them in place) and the report's table.
+inline FormattedText RowDateInPlace(const CostRow& row) {
+  return FormatTextInPlace(kRowDateFormat, row.serviceDate);
+}
+inline FormattedText RowMileageInPlace(const CostRow& row) {
+  return FormatNumberInPlace(kMileageFormat, row.mileage);
+}
+inline FormattedText RowNewMilesInPlace(const CostRow& row) {
+  return FormatNumberInPlace(kMilesFormat, row.newMiles);
+}
+inline FormattedText RowCostInPlace(const CostRow& row) {
+  return FormatNumberInPlace(kCostFormat, row.cost);
+}
+inline FormattedText RowCumulativeCostInPlace(const CostRow& row) {
+  return FormatNumberInPlace(kCostFormat, row.cumulativeCost);
+}
+inline FormattedText RowCostPerMileInPlace(const CostRow& row) {
+  return FormatCostPerMileInPlace({row.costPerMile, row.costPerMileDefined});
+}
+
 inline std::string RowDateText(const CostRow& row) {
-  return StoreText(row.serviceDate, 8, Justify::kLeft);
+  return std::string(RowDateInPlace(row).View());
 }
 inline std::string RowMileageText(const CostRow& row) {
-  return FormatNumber(kMileagePattern, row.mileage);
+  return std::string(RowMileageInPlace(row).View());
 }
 inline std::string RowNewMilesText(const CostRow& row) {
-  return FormatNumber(kMilesPattern, row.newMiles);
+  return std::string(RowNewMilesInPlace(row).View());
 }
 inline std::string RowCostText(const CostRow& row) {
-  return FormatNumber(kCostPattern, row.cost);
+  return std::string(RowCostInPlace(row).View());
 }
 inline std::string RowCumulativeCostText(const CostRow& row) {
-  return FormatNumber(kCostPattern, row.cumulativeCost);
+  return std::string(RowCumulativeCostInPlace(row).View());
 }
 inline std::string RowCostPerMileText(const CostRow& row) {
-  return FormatCostPerMile({row.costPerMile, row.costPerMileDefined});
+  return std::string(RowCostPerMileInPlace(row).View());
 }
 
 }  // namespace odovant

@@ -1,12 +1,18 @@
 #include "data/record_stream.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 namespace odovant {
 
 RecordStream::RecordStream(const RecordFile& file, long long count, Order order,
-                           long long runLength)
-    : file_(file), count_(count), order_(order), runLength_(std::max(1LL, runLength)) {}
+                           long long runLength, long long laterRunLength)
+    : file_(file),
+      count_(count),
+      order_(order),
+      runLength_(std::max(1LL, runLength)),
+      laterRunLength_(laterRunLength > 0 ? laterRunLength : runLength_) {}
 
 bool RecordStream::Next() {
   long long next = 0;
@@ -27,10 +33,14 @@ bool RecordStream::Next() {
       runCount_ = std::min(runLength_, count_ - next + 1);
     }
     run_ = file_.ReadRun(runFirst_, runCount_);
+    runLength_ = laterRunLength_;
   }
   const std::size_t offset =
       static_cast<std::size_t>(next - runFirst_) * MaintenanceRecord::kLength;
-  record_ = MaintenanceRecord(run_.data() + offset);
+  // The record is its 144 bytes and nothing else: taken as one copy.
+  static_assert(std::is_trivially_copyable_v<MaintenanceRecord> &&
+                sizeof(MaintenanceRecord) == MaintenanceRecord::kLength);
+  std::memcpy(static_cast<void*>(&record_), run_.data() + offset, MaintenanceRecord::kLength);
   number_ = next;
   return true;
 }

@@ -18,9 +18,11 @@ class RecordStream {
 
   // runLength: the records read at a time. A screen that shows a page and
   // then waits reads just its page, so the first page of a long log comes
-  // after reading only what it shows.
+  // after reading only what it shows. laterRunLength, when given: the
+  // records read at a time after the first run (a screen going on through
+  // a long log takes the rest in long runs).
   RecordStream(const RecordFile& file, long long count, Order order,
-               long long runLength = kRunLength);
+               long long runLength = kRunLength, long long laterRunLength = 0);
 
   // Moves to the next record; false when every record has been seen.
   bool Next();
@@ -32,6 +34,7 @@ class RecordStream {
   long long count_;
   Order order_;
   long long runLength_;
+  long long laterRunLength_;
   long long number_ = 0;  // the record last returned; 0 before the first
   long long runFirst_ = 0;
   long long runCount_ = 0;

@@ -14,6 +14,12 @@ constexpr std::uint8_t kUnderscore = 95;
 // The rule under each record, the same on the screen and on paper.
 constexpr std::string_view kRule = "__________________________________________________";
 static_assert(kRule.size() == 50 && kRule[0] == static_cast<char>(kUnderscore));
+// The patterns of a record's figures and documents, parsed once.
+const FormatPattern kMilesPattern("miles:####,###");
+const FormatPattern kDatePattern("date: \\      \\");
+const FormatPattern kScreenCostPattern("$#,###.##");
+const FormatPattern kPrintedCostPattern("$####.##");
+const FormatPattern kDocumentPattern("_#\\     \\");
 constexpr int kScreenPage = 5;    // records between "ENTER for more..."
 constexpr int kPrinterPage = 13;  // records between "Ready printer for next page..."
 
@@ -62,10 +68,10 @@ class ViewerRecords {
 template <typename Output>
 void WriteMileageAndDateLines(Output& out, const MaintenanceRecord& record) {
   using R = MaintenanceRecord;
-  out.Write(FormatNumberInPlace("miles:####,###", record.Mileage()));
+  out.Write(FormatNumberInPlace(kMilesPattern, record.Mileage()));
   out.Tab(26);
   out.WriteLine(record.View(R::kDescription));
-  out.Write(FormatTextInPlace("date: \\      \\", record.View(R::kServiceDate)));
+  out.Write(FormatTextInPlace(kDatePattern, record.View(R::kServiceDate)));
   out.Tab(26);
   out.Write(record.View(R::kDealerName));
   out.Tab(55);
@@ -84,13 +90,13 @@ void ShowRecord(Session& s, const MaintenanceRecord& record, long long number) {
   con.Write(PlainNumberInPlace(number));
   con.SetColor(kLightGrey, c.backColor);
   con.Tab(26);
-  con.Write(FormatNumberInPlace("$#,###.##", record.Cost()));
+  con.Write(FormatNumberInPlace(kScreenCostPattern, record.Cost()));
   con.Tab(38);
-  con.Write(FormatTextInPlace("_#\\     \\", record.View(R::kDoc1Number)));
+  con.Write(FormatTextInPlace(kDocumentPattern, record.View(R::kDoc1Number)));
   con.Tab(47);
   con.Write(record.View(R::kDoc1Type));
   con.Tab(59);
-  con.Write(FormatTextInPlace("_#\\     \\", record.View(R::kDoc2Number)));
+  con.Write(FormatTextInPlace(kDocumentPattern, record.View(R::kDoc2Number)));
   con.Tab(70);
   con.WriteLine(record.View(R::kDoc2Type));
 
@@ -106,7 +112,7 @@ void PrintRecord(Printer& p, const MaintenanceRecord& record, long long number) 
   p.Write("record #");
   p.Write(PlainNumberInPlace(number));
   p.Tab(26);
-  p.Write(FormatNumberInPlace("$####.##", record.Cost()));
+  p.Write(FormatNumberInPlace(kPrintedCostPattern, record.Cost()));
   p.Tab(38);
   p.Write("#");
   p.Write(record.View(R::kDoc1Number));

@@ -208,6 +208,70 @@ TEST(ScreenColours, CellsTakeCurrentColoursAndBlink) {
   EXPECT_EQ(s.Background(), 1);
 }
 
+// A row keeps the colours of each cell as written: blanks a tab leaves in
+// the current colours or in the row's own, a part written over in other
+// colours, a row written over whole, rows moved by a scroll, a cell put back.
+TEST(ScreenColours, EachCellKeepsTheColoursItWasWrittenIn) {
+  Screen s;
+  s.SetColor(7, 1);
+  s.SetWindow(3, kScreenRows);
+  s.Clear();
+  s.Write("abc");
+  s.SetColor(0, 7);
+  s.Tab(10);  // blanks in other colours than the row's
+  s.Write("d");
+  s.SetColor(7, 1);
+  s.Tab(20);  // blanks in the row's colours
+  s.Write("e");
+  s.Locate(4, 1);
+  s.Write("xxxxx");
+  s.SetColor(14, 4);
+  s.Locate(4, 2);
+  s.Write("Y");
+  s.SetColor(7, 1);
+  s.Locate(5, 1);
+  s.Write("zz");
+  s.SetColor(2, 0);
+  s.Locate(5, 1);
+  s.Write("ww");
+  struct Want {
+    int row;
+    int col;
+    Cell cell;
+  };
+  const Want written[] = {
+      {3, 1, {'a', 7, 1}},  {3, 4, {' ', 0, 7}},  {3, 9, {' ', 0, 7}},  {3, 10, {'d', 0, 7}},
+      {3, 11, {' ', 7, 1}}, {3, 19, {' ', 7, 1}}, {3, 20, {'e', 7, 1}}, {3, 21, {' ', 7, 1}},
+      {4, 1, {'x', 7, 1}},  {4, 2, {'Y', 14, 4}}, {4, 3, {'x', 7, 1}},  {4, 6, {' ', 7, 1}},
+      {5, 1, {'w', 2, 0}},  {5, 2, {'w', 2, 0}},  {5, 3, {' ', 7, 1}},
+  };
+  for (const Want& w : written)
+    EXPECT_EQ(s.At(w.row, w.col), w.cell) << "row " << w.row << ", column " << w.col;
+
+  // A scroll moves each row up whole; the new last row is blank in the
+  // colours of the moment. A cell put back takes its own colours.
+  s.SetColor(3, 5);
+  s.Locate(kScreenRows, 1);
+  s.EndLine();
+  s.Restore(4, 3, Cell{'R', 12, 2});
+  const Want moved[] = {
+      {3, 1, {'x', 7, 1}},           {3, 2, {'Y', 14, 4}}, {3, 3, {'x', 7, 1}},
+      {4, 1, {'w', 2, 0}},           {4, 3, {'R', 12, 2}}, {4, 4, {' ', 7, 1}},
+      {kScreenRows, 1, {' ', 3, 5}},
+  };
+  for (const Want& w : moved)
+    EXPECT_EQ(s.At(w.row, w.col), w.cell) << "row " << w.row << ", column " << w.col;
+
+  // The whole grid and a copy of the screen agree with every cell.
+  const Screen copy = s;
+  const CellGrid& cells = s.Cells();
+  EXPECT_EQ(copy.Cells(), cells);
+  for (int row = 1; row <= kScreenRows; ++row)
+    for (int col = 1; col <= kScreenCols; ++col)
+      ASSERT_EQ(cells[static_cast<std::size_t>((row - 1) * kScreenCols + col - 1)], s.At(row, col))
+          << "row " << row << ", column " << col;
+}
+
 // A cell outside the screen is a fault of the caller: the test build stops
 // on it (a release build gives the nearest cell).
 TEST(ScreenCells, ACellOutsideTheScreenIsAFault) {
