@@ -427,8 +427,8 @@ void TerminalRenderer::RewriteToReach(int line, int col, const RowView& view, Pe
   for (int c = pen.col - colOffset_; c < col; ++c) Put(pen, view.Shows(c).glyph, out);
 }
 
-bool TerminalRenderer::DrawBlankRun(int line, int& col, RowView& view, Pen& pen, std::string& out,
-                                    const Cell* counted, int* countedBytes) const {
+bool TerminalRenderer::DrawBlankRun(int line, int& col, RowView& view, Pen& pen,
+                                    std::string& out) const {
   const auto at = [&](int c) { return colOffset_ + c; };
   const Cell& face = view.Want(col);
   // A run of blanks in one face: written as blanks, erased by ECH, or
@@ -457,12 +457,10 @@ bool TerminalRenderer::DrawBlankRun(int line, int& col, RowView& view, Pen& pen,
                                                   ? MoveLength(pen, line, at(nextAfterRowErase))
                                                   : 0)
                    : static_cast<std::size_t>(-1);
-  const std::size_t mark = out.size();
   if (blanks <= ech && blanks <= rowErase) {
     for (int c = col; c <= last; ++c) Put(pen, ' ', out);
     view.Set(col, last, face);
     col = last + 1;
-    if (counted != nullptr && face == *counted) *countedBytes += static_cast<int>(run);
     return true;
   }
   if (rowErase < ech) {
@@ -472,24 +470,24 @@ bool TerminalRenderer::DrawBlankRun(int line, int& col, RowView& view, Pen& pen,
     AppendCounted(run, 'X', out);
     view.Set(col, last, face);
   }
-  if (counted != nullptr && face == *counted) {
-    *countedBytes += static_cast<int>(out.size() - mark);
-  }
   col = last + 1;
   return false;  // the cursor stayed behind
 }
 
-void TerminalRenderer::DrawRowPass(int row, const Row& want, int eraseFrom, const Cell& erase,
-                                   Pen& pen, std::string& out, const Cell* counted,
-                                   int* countedBytes) const {
+void TerminalRenderer::DrawRowPass(int row, const Row& want, const Erasure& first, Pen& pen,
+                                   std::string& out) const {
   const int line = rowOffset_ + row;
   RowView view(want,
                rowKnown_[static_cast<std::size_t>(row)] ? shown_.data() + Index(row, 1) : nullptr);
-  if (eraseFrom > 0) {
-    MoveTo(pen, line, colOffset_ + eraseFrom, out);
-    SetAttributes(pen, erase, out);
-    EraseToEnd(eraseFrom, out);
-    view.Set(eraseFrom, kScreenCols, erase);
+  if (first.from > 0) {
+    MoveTo(pen, line, colOffset_ + first.from, out);
+    SetAttributes(pen, first.face, out);
+    if (first.to == kScreenCols) {
+      EraseToEnd(first.from, out);
+    } else {
+      AppendCounted(first.to - first.from + 1, 'X', out);
+    }
+    view.Set(first.from, first.to, first.face);
   }
   int col = 1;
   for (;;) {
@@ -507,9 +505,22 @@ void TerminalRenderer::DrawRowPass(int row, const Row& want, int eraseFrom, cons
         ++col;
         continue;
       }
-      if (!DrawBlankRun(line, col, view, pen, out, counted, countedBytes)) break;
+      if (!DrawBlankRun(line, col, view, pen, out)) break;
     }
   }
+}
+
+std::optional<TextAttributes> TerminalRenderer::NextRowStarts(int row) const {
+  for (int next = row + 1; next <= kScreenRows; ++next) {
+    const Cell* wanted = wanted_.data() + Index(next, 1);
+    const Cell* shown = shown_.data() + Index(next, 1);
+    if (!rowKnown_[static_cast<std::size_t>(next)]) return TextAttributes::Of(wanted[0]);
+    if (SameRow(wanted, shown)) continue;
+    int col = 0;
+    while (wanted[col] == shown[col]) ++col;
+    return TextAttributes::Of(wanted[col]);
+  }
+  return std::nullopt;
 }
 
 void TerminalRenderer::DrawRow(int row, std::string& out) {
@@ -519,12 +530,17 @@ void TerminalRenderer::DrawRow(int row, std::string& out) {
   const Cell* shown = shown_.data() + Index(row, 1);
   const bool known = rowKnown_[r];
 
-  // Erasing the row from its first changed cell, in the face most of its
-  // changed blanks have, may beat drawing around what stays: worth trying
-  // when many cells change.
+  // Erasing the row from its first changed cell in the face of some of its
+  // changed blanks, to its end or to the last of those blanks, may beat
+  // drawing around what stays: worth trying when many cells change.
+  struct BlankFace {
+    Cell face;
+    int count = 0;
+    int last = 0;  // the last changed cell in that face
+  };
   int first = 0;
   int changed = 0;
-  std::array<std::pair<Cell, int>, 4> blanks{};
+  std::array<BlankFace, 4> blanks{};
   std::size_t blankFaces = 0;
   for (int col = 1; col <= kScreenCols; ++col) {
     const Cell& face = want[static_cast<std::size_t>(col)];
@@ -533,47 +549,76 @@ void TerminalRenderer::DrawRow(int row, std::string& out) {
     ++changed;
     if (face.glyph != ' ') continue;
     std::size_t i = 0;
-    while (i < blankFaces && !(blanks[i].first == face)) ++i;
-    if (i == blankFaces && blankFaces < blanks.size()) blanks[blankFaces++] = {face, 0};
-    if (i < blankFaces) ++blanks[i].second;
+    while (i < blankFaces && !(blanks[i].face == face)) ++i;
+    if (i == blankFaces && blankFaces < blanks.size()) blanks[blankFaces++].face = face;
+    if (i < blankFaces) {
+      ++blanks[i].count;
+      blanks[i].last = col;
+    }
   }
   constexpr int kWorthTrying = 8;
-  bool tryErasing = changed >= kWorthTrying && blankFaces > 0;
-  // Most frequent first (at most four of them).
+  // Most frequent first.
   for (std::size_t i = 1; i < blankFaces; ++i) {
-    for (std::size_t j = i; j > 0 && blanks[j].second > blanks[j - 1].second; --j) {
+    for (std::size_t j = i; j > 0 && blanks[j].count > blanks[j - 1].count; --j) {
       std::swap(blanks[j], blanks[j - 1]);
     }
   }
-  // In a row partly shown already, the pass itself erases from a blank run
-  // on unless a cell to the right that shows right would go: only then is
-  // erasing first worth a try.
-  std::size_t faces = std::min<std::size_t>(blankFaces, 2);
-  if (tryErasing && known) {
-    faces = 1;
-    bool kept = false;
-    for (int col = first + 1; col <= kScreenCols && !kept; ++col) {
-      const Cell& face = want[static_cast<std::size_t>(col)];
-      kept = shown[col - 1] == face && !(face == blanks[0].first);
+  std::array<Erasure, kErasuresTried> erasures{};
+  std::size_t erasureCount = 0;
+  if (changed >= kWorthTrying) {
+    for (std::size_t i = 0; i < blankFaces; ++i) {
+      const Cell& face = blanks[i].face;
+      // The two most frequent faces, and the one in force, which costs no
+      // colour change to erase in.
+      const bool inForce = pen_.attributes && *pen_.attributes == TextAttributes::Of(face);
+      if ((i >= 2 && !inForce) || erasureCount + 2 > kErasuresTried) continue;
+      // In a row partly shown already, the pass itself erases from a blank
+      // run to the end unless a cell to the right that shows right would
+      // go: only then is erasing to the end first worth a try.
+      bool toEnd = !known;
+      for (int col = first + 1; col <= kScreenCols && !toEnd; ++col) {
+        const Cell& kept = want[static_cast<std::size_t>(col)];
+        toEnd = shown[col - 1] == kept && !(kept == face);
+      }
+      if (toEnd) erasures[erasureCount++] = Erasure{first, kScreenCols, face};
+      // Erasing only up to the face's last blank keeps the colours of what
+      // follows it in force.
+      if (blanks[i].last > first && blanks[i].last < kScreenCols) {
+        erasures[erasureCount++] = Erasure{first, blanks[i].last, face};
+      }
     }
-    tryErasing = kept;
   }
-  if (!tryErasing) {
-    DrawRowPass(row, want, 0, Cell{}, pen_, out);
+  if (erasureCount == 0) {
+    DrawRowPass(row, want, Erasure{}, pen_, out);
   } else {
-    // The plain pass first: erasing first can only gain what it spends on
-    // the blanks of the faces tried.
-    Pen pens[3] = {pen_, pen_, pen_};
+    // The plain pass, and each erasure first, side by side: the shortest
+    // is kept, counting the colour change the next row drawn would start
+    // with after it.
+    const std::optional<TextAttributes> next = NextRowStarts(row);
+    const auto weight = [&](std::size_t i, const Pen& pen) {
+      std::size_t change = 0;
+      if (next && pen.attributes != next) {
+        std::optional<TextAttributes> from = pen.attributes;
+        std::string sgr;
+        AppendSgr(from, *next, sgr);
+        change = sgr.size();
+      }
+      return scratch_[i].size() + change;
+    };
+    std::array<Pen, kErasuresTried + 1> pens{};
+    pens.fill(pen_);
     scratch_[0].clear();
-    int spent = 0;
-    DrawRowPass(row, want, 0, Cell{}, pens[0], scratch_[0], &blanks[0].first, &spent);
-    constexpr int kLeastGain = 6;  // about an erasure and a move
-    const std::size_t candidates = spent >= kLeastGain ? 1 + faces : 1;
+    DrawRowPass(row, want, Erasure{}, pens[0], scratch_[0]);
     std::size_t best = 0;
-    for (std::size_t i = 1; i < candidates; ++i) {
+    std::size_t bestWeight = weight(0, pens[0]);
+    for (std::size_t i = 1; i <= erasureCount; ++i) {
       scratch_[i].clear();
-      DrawRowPass(row, want, first, blanks[i - 1].first, pens[i], scratch_[i]);
-      if (scratch_[i].size() < scratch_[best].size()) best = i;
+      DrawRowPass(row, want, erasures[i - 1], pens[i], scratch_[i]);
+      const std::size_t w = weight(i, pens[i]);
+      if (w < bestWeight) {
+        best = i;
+        bestWeight = w;
+      }
     }
     out += scratch_[best];
     pen_ = pens[best];

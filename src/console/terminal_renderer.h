@@ -112,9 +112,18 @@ class TerminalRenderer {
   void DrawRows(std::array<int, kScreenRows + 1> toDraw, int movedFrom, std::string& out);
   void PaintSurround(std::string& out);
   void DrawRow(int row, std::string& out);
-  // Draws the cells of a row that do not show their faces yet; with
-  // eraseFrom, first erases the row from that column on in the face erase.
-  // Adds to countedBytes what it spends on blanks of the face counted.
+  // The colours the next row to draw below row starts with, as far as they
+  // can be told (its first cell to draw); none when no row below changes.
+  std::optional<TextAttributes> NextRowStarts(int row) const;
+  // An erasure a pass over a row starts with: columns from to to (the end
+  // of the picture's row, kScreenCols, by EL where that is the window's
+  // too) in face; none when from is 0.
+  struct Erasure {
+    int from = 0;
+    int to = 0;
+    Cell face;
+  };
+  static constexpr std::size_t kErasuresTried = 6;
   class RowView;
   // The part of a pass that writes again the cells between the cursor and
   // col where that is shorter than moving over them.
@@ -122,11 +131,11 @@ class TerminalRenderer {
   // Draws the blank run at col (in the face wanted there) by the shortest of
   // blanks, ECH and erasing to the end of the row; moves col past it. False
   // when the cursor stayed behind (an erasure).
-  bool DrawBlankRun(int line, int& col, RowView& view, Pen& pen, std::string& out,
-                    const Cell* counted, int* countedBytes) const;
-  void DrawRowPass(int row, const Row& want, int eraseFrom, const Cell& erase, Pen& pen,
-                   std::string& out, const Cell* counted = nullptr,
-                   int* countedBytes = nullptr) const;
+  bool DrawBlankRun(int line, int& col, RowView& view, Pen& pen, std::string& out) const;
+  // Draws the cells of a row that do not show their faces yet, after the
+  // erasure first.
+  void DrawRowPass(int row, const Row& want, const Erasure& first, Pen& pen,
+                   std::string& out) const;
 
   // A cursor move as sent: an absolute position, or how the row changes
   // and then the column.
@@ -183,7 +192,7 @@ class TerminalRenderer {
   Pen pen_;
   std::optional<bool> cursorShown_;
   // Room for the candidate drawings of a row.
-  std::string scratch_[3];
+  std::array<std::string, kErasuresTried + 1> scratch_;
 };
 
 }  // namespace odovant
