@@ -450,12 +450,7 @@ def stored_cells(screen):
 def emulators(ptyharness):
     """The two screens every stream is checked in: the harness's, which
     erases the display as xterm does, and one with pyte's own ED."""
-    import pyte
-
-    class PyteErase(ptyharness.CgaScreen):
-        erase_in_display = pyte.Screen.erase_in_display
-
-    return ptyharness.CgaScreen(COLS, ROWS), PyteErase(COLS, ROWS)
+    return ptyharness.CgaScreen(COLS, ROWS), ptyharness.StoredEraseScreen(COLS, ROWS)
 
 
 def replay(screen, text):
