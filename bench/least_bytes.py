@@ -42,6 +42,7 @@ figures are proved, not estimated. The program's own screens are checked
 the same way, in both.
 
 Usage: least_bytes.py [--program build/odovant] [--json out.json] [--show] [--without-ed]
+                     [--jobs N]
 
 Needs Python 3 with pyte (Debian's python3-pyte).
 """
@@ -60,6 +61,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 
 ROWS, COLS = 25, 80
+# The deletions weighed side by side (--jobs).
+POOL_SIZE = 6
 # A cell an ED leaves in pyte's default colours but in the erasure's on a
 # terminal: right on neither for any screen the program draws.
 DIVERGES = ("\0", "diverges", "diverges", False)
@@ -175,6 +178,38 @@ def relax(table, key, cost, back, text):
         table[key] = Plan(cost, back, text)
 
 
+def differing(shown, want):
+    return sum(1 for a, b in zip(shown, want) if a != b)
+
+
+def glyphs_to_write(before, after):
+    """The bytes of the glyphs any stream from before to after must write:
+    every cell to show a glyph that it does not show yet (an erasure only
+    leaves blanks). A lower bound for the drawing."""
+    return sum(glyph_bytes(want) for shown_row, want_row in zip(before, after)
+               for shown, want in zip(shown_row, want_row)
+               if want != shown and not is_blank(want))
+
+
+def deleted(before, stored, top, by):
+    """The screen and its stored cells after CSI by M at row top."""
+    moved = (before[:top - 1] + before[top - 1 + by:]
+             + [[(" ", None, None, False)] * COLS for _ in range(by)])
+    moved_stored = (stored[:top - 1] + stored[top - 1 + by:]
+                    + [[False] * COLS for _ in range(by)])
+    return moved, moved_stored
+
+
+def _drawing_after_deletion(job):
+    before, stored, after, cursor, attrs, target_cursor, top, by = job
+    moved, moved_stored = deleted(before, stored, top, by)
+    prefix = move(cursor, (top, 1)) + csi_count(by, "M")
+    return prefix + least_drawing(moved, moved_stored, after, (top, 1), attrs, target_cursor)
+
+
+POOL = None
+
+
 def least_stream(before, stored, after, cursor, attrs, target_cursor):
     """The least stream (text) from before to after, with or without one
     line deletion first (CSI n M at a row: the rows below it move up by n,
@@ -183,24 +218,38 @@ def least_stream(before, stored, after, cursor, attrs, target_cursor):
     stored says, by row and column, which cells pyte has stored (see
     erased_row); the rows a deletion brings in have none.
 
-    Deletions are tried where they bring a whole row of before onto a row
-    of after that shows the same (for each distance n, at the first row of
-    each run of such rows): a deletion that moves no row into its place
-    saves nothing the drawing does not. The least is then the least over
-    the drawings below and every stream the renderer sends (its deletion
-    comes first, at such a row, and it draws the rows in order)."""
+    A deletion by n rows is tried at the first row of each run of rows that
+    it brings closer to what they are to show (fewer cells differ than in
+    place): the rows a deletion brings in are never right, so one that
+    brings no row closer only adds its bytes. Those are the rows the
+    renderer deletes at, too. A deletion whose glyphs still to write (a
+    lower bound for what follows it) cannot beat the least found so far is
+    passed over. The least is then the least over the drawings below and
+    every stream the renderer sends (its deletion comes first, at such a
+    row, and it draws the rows in order)."""
     best = least_drawing(before, stored, after, cursor, attrs, target_cursor)
+    in_place = [differing(before[r], after[r]) for r in range(ROWS)]
+    candidates = []
     for by in range(1, ROWS):
-        matching = [r for r in range(1, ROWS - by + 1) if before[r + by - 1] == after[r - 1]]
-        tops = [r for r in matching if r - 1 not in matching]
-        for top in tops:
-            moved = (before[:top - 1] + before[top - 1 + by:]
-                     + [[(" ", None, None, False)] * COLS for _ in range(by)])
-            moved_stored = (stored[:top - 1] + stored[top - 1 + by:]
-                            + [[False] * COLS for _ in range(by)])
-            prefix = move(cursor, (top, 1)) + csi_count(by, "M")
-            text = prefix + least_drawing(moved, moved_stored, after, (top, 1), attrs,
-                                          target_cursor)
+        closer = [r for r in range(1, ROWS - by + 1)
+                  if differing(before[r + by - 1], after[r - 1]) < in_place[r - 1]]
+        for top in (r for r in closer if r - 1 not in closer):
+            moved, _ = deleted(before, stored, top, by)
+            prefix = len(move(cursor, (top, 1)) + csi_count(by, "M"))
+            candidates.append((prefix + glyphs_to_write(moved, after), top, by))
+    candidates.sort()
+    # In batches, the most promising first, so that the bound prunes.
+    while candidates:
+        least = len(best.encode("utf-8"))
+        candidates = [c for c in candidates if c[0] < least]
+        batch, candidates = candidates[:POOL_SIZE], candidates[POOL_SIZE:]
+        if not batch:
+            break
+        jobs = [(before, stored, after, cursor, attrs, target_cursor, top, by)
+                for _, top, by in batch]
+        texts = POOL.map(_drawing_after_deletion, jobs) if POOL else map(
+            _drawing_after_deletion, jobs)
+        for text in texts:
             if len(text.encode("utf-8")) < len(best.encode("utf-8")):
                 best = text
     return best
@@ -560,10 +609,16 @@ def measure(program, show=False):
             steps.step("history page 1", lambda: p.type("\r"))
             steps.step("history page 2", lambda: p.type("\r"))
             steps.step("last records, reminder, hard copy question", lambda: p.type("\r"))
-            steps.step("cost analysis question (the window scrolls)", lambda: p.type("n\r"))
-            steps.step("menu after the history (a full draw)", lambda: p.type("n\r"))
-            steps.step("chooser over the menu, again", lambda: p.type("2\r"))
-            steps.step("notice: no data for an empty log", lambda: p.type("2\r"))
+            # Each answer is typed, then entered: the echo and the drawing
+            # after ENTER are two renderings, each measured on its own.
+            steps.step("typed 'n' at the hard copy question", lambda: p.type("n"))
+            steps.step("cost analysis question (the window scrolls)", lambda: p.type("\r"))
+            steps.step("typed 'n' at the cost analysis question", lambda: p.type("n"))
+            steps.step("menu after the history (a full draw)", lambda: p.type("\r"))
+            steps.step("typed '2' at the menu prompt, again", lambda: p.type("2"))
+            steps.step("chooser over the menu, again", lambda: p.type("\r"))
+            steps.step("typed '2' at the chooser", lambda: p.type("2"))
+            steps.step("notice: no data for an empty log", lambda: p.type("\r"))
             steps.step("menu after the notice", lambda: p.type("\r"))
             return steps.rows
         finally:
@@ -573,15 +628,21 @@ def measure(program, show=False):
 
 
 def main():
+    global ERASE_DISPLAY, POOL, POOL_SIZE
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--program", default=os.path.join(HERE, "..", "build", "odovant"))
     parser.add_argument("--json", help="also write the figures to this file")
     parser.add_argument("--show", action="store_true", help="print both streams of every step")
     parser.add_argument("--without-ed", action="store_true",
                         help="the least without erasing the display (ED)")
+    parser.add_argument("--jobs", type=int, default=POOL_SIZE,
+                        help="processes weighing deletions side by side (default %d)" % POOL_SIZE)
     args = parser.parse_args()
-    global ERASE_DISPLAY
     ERASE_DISPLAY = not args.without_ed
+    POOL_SIZE = max(1, args.jobs)
+    if POOL_SIZE > 1:
+        import multiprocessing
+        POOL = multiprocessing.get_context("fork").Pool(POOL_SIZE)
     program = os.path.abspath(args.program)
     if not os.access(program, os.X_OK):
         sys.exit("no program at %s (build it first, or give --program)" % program)
