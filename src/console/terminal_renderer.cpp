@@ -642,15 +642,23 @@ int TerminalRenderer::ScrollIfShorter(const std::array<int, kScreenRows + 1>& in
       digestFresh_[r] = true;
     }
   }
-  const auto matches = [&](int row, int from) {
+  // The cells to draw on row once the row from has moved onto it: none
+  // where they match, else those that differ (a row like another, a record
+  // with other figures in the same places, comes in for a few cells).
+  const auto movedCost = [&](int row, int from) {
     const auto f = static_cast<std::size_t>(from);
-    return rowKnown_[f] && wanted[static_cast<std::size_t>(row)] == shownDigest_[f];
+    if (!rowKnown_[f]) return kScreenCols;
+    const Cell* want = wanted_.data() + Index(row, 1);
+    const Cell* shown = shown_.data() + Index(from, 1);
+    if (wanted[static_cast<std::size_t>(row)] == shownDigest_[f] && SameRow(want, shown)) return 0;
+    int count = 0;
+    for (int col = 0; col < kScreenCols; ++col) count += want[col] == shown[col] ? 0 : 1;
+    return count;
   };
 
   // Deleting `by` lines at row `top` moves rows top+by..25 up to top..25-by
   // and leaves `by` rows of blanks in unknown colours at the bottom, which
-  // are drawn afterwards. A moved row that does not match is counted as
-  // drawn whole.
+  // are drawn afterwards.
   constexpr int kScrollCells = 12;  // about the bytes of the move and the deletion
   int bestGain = leastGain;
   int bestTop = 0;
@@ -663,14 +671,13 @@ int TerminalRenderer::ScrollIfShorter(const std::array<int, kScreenRows + 1>& in
       inPlaceCost += inPlace[static_cast<std::size_t>(row)];
     }
     int scrolledCost = by * kScreenCols + kScrollCells;
+    // Only where some row comes in closer to what it is to show.
     bool anyMatch = false;
     for (int top = kScreenRows - by; top >= 1; --top) {
+      const int moved = movedCost(top, top + by);
       inPlaceCost += inPlace[static_cast<std::size_t>(top)];
-      if (matches(top, top + by)) {
-        anyMatch = true;
-      } else {
-        scrolledCost += kScreenCols;
-      }
+      scrolledCost += moved;
+      anyMatch = anyMatch || moved < inPlace[static_cast<std::size_t>(top)];
       if (anyMatch && gainsBy != nullptr) {
         int& gain = (*gainsBy)[static_cast<std::size_t>(by)];
         gain = std::max(gain, inPlaceCost - scrolledCost);
@@ -683,11 +690,6 @@ int TerminalRenderer::ScrollIfShorter(const std::array<int, kScreenRows + 1>& in
     }
   }
   if (bestBy == 0) return 0;
-  // A digest match is only relied on once the faces agree.
-  for (int row = bestTop; row <= kScreenRows - bestBy; ++row) {
-    if (!matches(row, row + bestBy)) continue;
-    if (!SameRow(wanted_.data() + Index(row, 1), shown_.data() + Index(row + bestBy, 1))) return 0;
-  }
 
   MoveTo(pen_, rowOffset_ + bestTop, colOffset_ + 1, out);
   AppendCounted(bestBy, 'M', out);
@@ -750,8 +752,8 @@ void TerminalRenderer::DrawChanges(std::array<int, kScreenRows + 1> toDraw, std:
     return;
   }
   // Moving rows is chosen by cells, which blanks drawn as erasures make a
-  // rough guess of bytes: the moves by the few distances the guess rates
-  // best are also drawn, beside, and the shortest drawing kept.
+  // rough guess of bytes: the move by each distance that brings some row
+  // closer is also drawn, beside, and the shortest drawing kept.
   const TerminalRenderer saved = *this;
   std::string plainOut;
   std::array<int, kScreenRows> gains{};
@@ -762,7 +764,7 @@ void TerminalRenderer::DrawChanges(std::array<int, kScreenRows + 1> toDraw, std:
   }
   const int plainFrom = ScrollIfShorter(toDraw, plainOut);
   DrawRows(toDraw, plainFrom, plainOut);
-  constexpr int kDistancesTried = 3;
+  constexpr int kDistancesTried = kScreenRows - 1;
   std::optional<TerminalRenderer> best;
   std::string bestOut;
   for (int tried = 0; tried < kDistancesTried; ++tried) {
