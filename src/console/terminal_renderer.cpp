@@ -767,6 +767,8 @@ void TerminalRenderer::DrawChanges(std::array<int, kScreenRows + 1> toDraw, std:
   constexpr int kDistancesTried = kScreenRows - 1;
   std::optional<TerminalRenderer> best;
   std::string bestOut;
+  int bestBy = 0;
+  int bestFrom = 0;
   for (int tried = 0; tried < kDistancesTried; ++tried) {
     const auto most = std::max_element(gains.begin() + 1, gains.end());
     if (*most == kAnyGain) break;
@@ -781,7 +783,23 @@ void TerminalRenderer::DrawChanges(std::array<int, kScreenRows + 1> toDraw, std:
     if (movedOut.size() < (best ? bestOut.size() : plainOut.size())) {
       best = std::move(moved);
       bestOut = std::move(movedOut);
+      bestBy = by;
+      bestFrom = movedFrom;
     }
+  }
+  // The best move may leave rows below it that are shorter drawn over the
+  // display erased from one of them on.
+  for (int from = bestFrom + 1; bestBy > 0 && from <= kScreenRows; ++from) {
+    TerminalRenderer moved = saved;
+    std::string movedOut;
+    moved.ScrollIfShorter(toDraw, movedOut, kAnyGain, bestBy);
+    std::array<int, kScreenRows + 1> left = toDraw;
+    for (int row = bestFrom; row <= kScreenRows; ++row) {
+      left[static_cast<std::size_t>(row)] = moved.CellsToDraw(row);
+    }
+    if (!moved.DrawErased(from, left, movedOut) || movedOut.size() >= bestOut.size()) continue;
+    best = std::move(moved);
+    bestOut = std::move(movedOut);
   }
   if (best) {
     *this = std::move(*best);
@@ -806,12 +824,15 @@ void TerminalRenderer::DrawRows(std::array<int, kScreenRows + 1> toDraw, int mov
 }
 
 bool TerminalRenderer::MayErase(int from) const {
-  // Only over cells the terminal is known to have been sent since it was
-  // cleared: some terminal emulators (pyte among them) leave cells never
-  // written in their default colours when the display is erased.
-  for (int row = from; row <= kScreenRows; ++row) {
-    if (!rowKnown_[static_cast<std::size_t>(row)]) return false;
+  // Some terminal emulators (pyte among them) leave cells never written in
+  // their default colours when the display is erased: the rows not known
+  // stay so, and are drawn whole afterwards. Erasing is only worth it over
+  // some row that is known.
+  bool anyKnown = false;
+  for (int row = from; row <= kScreenRows && !anyKnown; ++row) {
+    anyKnown = rowKnown_[static_cast<std::size_t>(row)];
   }
+  if (!anyKnown) return false;
   const bool hasSurround = rows_ > kScreenRows || cols_ > kScreenCols;
   return !hasSurround || (surroundKnown_ && (cols_ == kScreenCols ||
                                              std::all_of(sidesKnown_.begin() + 1, sidesKnown_.end(),
