@@ -647,6 +647,7 @@ int TerminalRenderer::ScrollIfShorter(const std::array<int, kScreenRows + 1>& in
   // with other figures in the same places, comes in for a few cells).
   const auto movedCost = [&](int row, int from) {
     const auto f = static_cast<std::size_t>(from);
+    if (movedCosts_ != nullptr) return int{(*movedCosts_)[static_cast<std::size_t>(row)][f]};
     if (!rowKnown_[f]) return kScreenCols;
     const Cell* want = wanted_.data() + Index(row, 1);
     const Cell* shown = shown_.data() + Index(from, 1);
@@ -754,6 +755,23 @@ void TerminalRenderer::DrawChanges(std::array<int, kScreenRows + 1> toDraw, std:
   // Moving rows is chosen by cells, which blanks drawn as erasures make a
   // rough guess of bytes: the move by each distance that brings some row
   // closer is also drawn, beside, and the shortest drawing kept.
+  // Every drawing below starts from this state: what moving a row onto
+  // another costs is counted once for them all.
+  MovedCosts costs{};
+  for (int row = 1; row < kScreenRows; ++row) {
+    for (int from = row + 1; from <= kScreenRows; ++from) {
+      int count = kScreenCols;
+      if (rowKnown_[static_cast<std::size_t>(from)]) {
+        const Cell* want = wanted_.data() + Index(row, 1);
+        const Cell* shown = shown_.data() + Index(from, 1);
+        count = 0;
+        for (int col = 0; col < kScreenCols; ++col) count += want[col] == shown[col] ? 0 : 1;
+      }
+      costs[static_cast<std::size_t>(row)][static_cast<std::size_t>(from)] =
+          static_cast<std::int16_t>(count);
+    }
+  }
+  movedCosts_ = &costs;
   const TerminalRenderer saved = *this;
   std::string plainOut;
   std::array<int, kScreenRows> gains{};
@@ -770,8 +788,9 @@ void TerminalRenderer::DrawChanges(std::array<int, kScreenRows + 1> toDraw, std:
   int bestBy = 0;
   int bestFrom = 0;
   for (int tried = 0; tried < kDistancesTried; ++tried) {
+    // Those the count rates a loss are passed over.
     const auto most = std::max_element(gains.begin() + 1, gains.end());
-    if (*most == kAnyGain) break;
+    if (*most <= -kScreenCols) break;
     const int by = static_cast<int>(most - gains.begin());
     *most = kAnyGain;
     // From the state before the plain drawing.
@@ -807,6 +826,7 @@ void TerminalRenderer::DrawChanges(std::array<int, kScreenRows + 1> toDraw, std:
   } else {
     out += plainOut;
   }
+  movedCosts_ = nullptr;
 }
 
 void TerminalRenderer::DrawRows(std::array<int, kScreenRows + 1> toDraw, int movedFrom,

@@ -191,6 +191,10 @@ class TerminalRenderer {
   std::array<bool, kScreenRows + 1> digestFresh_{};
   Pen pen_;
   std::optional<bool> cursorShown_;
+  // While the drawings of one change are weighed: the cells to draw on each
+  // row (first index) once a row below it (second) has moved onto it.
+  using MovedCosts = std::array<std::array<std::int16_t, kScreenRows + 1>, kScreenRows + 1>;
+  const MovedCosts* movedCosts_ = nullptr;
   // Room for the candidate drawings of a row.
   std::array<std::string, kErasuresTried + 1> scratch_;
 };
