@@ -41,9 +41,10 @@ Cell FaceOf(const Cell& cell);
 //
 // It remembers the faces it sent, where the terminal's cursor stands, the
 // colours and the character set in force, and sends only the cells that
-// differ. Blank runs go out as erasures (EL, ECH, and ED over rows it has
-// drawn) where that is shorter, and the cursor moves by the shortest means
-// (BS, CR and LF included).
+// differ. Blank runs go out as erasures (EL, ECH, and ED, counted on only
+// over rows it has drawn: some emulators leave cells never written in their
+// default colours) where that is shorter, and the cursor moves by the
+// shortest means (BS, CR and LF included).
 //
 // In a window larger than 80x25 the picture is centred and the rest, the
 // surround, shows the border colour; a window taller than 25 rows gets scroll
@@ -103,7 +104,7 @@ class TerminalRenderer {
   // Moves rows that scrolled where that gains more than leastGain cells (by
   // the count of cells to draw), by onlyBy rows when given; the first row
   // moved, or 0. gainsBy, when given, gets the best gain of each distance
-  // (kAnyGain where no row would come into its place).
+  // (kAnyGain where no row would come closer to what it is to show).
   static constexpr int kAnyGain = -kScreenRows * kScreenCols * 4;
   int ScrollIfShorter(const std::array<int, kScreenRows + 1>& inPlace, std::string& out,
                       int leastGain = 0, int onlyBy = 0,
