@@ -13,7 +13,7 @@ byte stream for the change is worked out: a dynamic programme over
     the last row, where it would scroll);
   - erasures in the colours in force: EL (to the end of the row, to its
     start, the whole row), ECH over a run, ED (the whole display, or from
-    the cursor to the end of the display);
+    the cursor to the end of the display) where it is faithful (below);
   - colour changes (one SGR naming only what changes) and the glyphs' UTF-8
     bytes. No REP.
 
@@ -24,11 +24,25 @@ comes first). That is the least over every such stream, computed exactly;
 a stream that went back and forth could only be shorter by the cost of
 going back, which is never less than what it saves on these screens.
 
-Each least stream is replayed through pyte from the screen before the step
-and must give exactly the screen after it (every glyph, colour, blink and
-the cursor): the figures are proved, not estimated.
+A stream counts only if it gives the screen after the step both on a
+terminal that erases in the colours in force (xterm, VTE, kitty and the
+Linux console do, over every cell) and in pyte as it is, whose ED changes
+only the cells it has stored: those written since the screen was made
+(text, EL, ECH, or an ED over cells already stored). A cell pyte has never
+stored stays in the default colours there, and shows the erasure's
+background on the terminal: no stream may leave it like that. So the model
+knows which cells pyte has stored before each step (a fresh alternate
+screen has none; a line deletion brings in rows with none), and an ED
+counts only over those; every other cell it covers must still be drawn.
+
+Each least stream is replayed from the screen before the step through both
+emulators, the terminal's ED and pyte's own, and must give exactly the
+screen after it in each (every glyph, colour, blink and the cursor): the
+figures are proved, not estimated. The program's own screens are checked
+the same way, in both.
 
 Usage: least_bytes.py [--program build/odovant] [--json out.json] [--show] [--without-ed]
+                     [--jobs N]
 
 Needs Python 3 with pyte (Debian's python3-pyte).
 """
@@ -47,6 +61,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 
 ROWS, COLS = 25, 80
+# The deletions weighed side by side (--jobs).
+POOL_SIZE = 6
+# A cell an ED leaves in pyte's default colours but in the erasure's on a
+# terminal: right on neither for any screen the program draws.
+DIVERGES = ("\0", "diverges", "diverges", False)
 # Whether the least may erase the display (ED); --without-ed leaves it out.
 ERASE_DISPLAY = True
 ANSI_FROM_CGA = [0, 4, 2, 6, 1, 5, 3, 7]
@@ -159,33 +178,91 @@ def relax(table, key, cost, back, text):
         table[key] = Plan(cost, back, text)
 
 
-def least_stream(before, after, cursor, attrs, target_cursor):
+def differing(shown, want):
+    return sum(1 for a, b in zip(shown, want) if a != b)
+
+
+def glyphs_to_write(before, after):
+    """The bytes of the glyphs any stream from before to after must write:
+    every cell to show a glyph that it does not show yet (an erasure only
+    leaves blanks). A lower bound for the drawing."""
+    return sum(glyph_bytes(want) for shown_row, want_row in zip(before, after)
+               for shown, want in zip(shown_row, want_row)
+               if want != shown and not is_blank(want))
+
+
+def deleted(before, stored, top, by):
+    """The screen and its stored cells after CSI by M at row top."""
+    moved = (before[:top - 1] + before[top - 1 + by:]
+             + [[(" ", None, None, False)] * COLS for _ in range(by)])
+    moved_stored = (stored[:top - 1] + stored[top - 1 + by:]
+                    + [[False] * COLS for _ in range(by)])
+    return moved, moved_stored
+
+
+def _drawing_after_deletion(job):
+    before, stored, after, cursor, attrs, target_cursor, top, by = job
+    moved, moved_stored = deleted(before, stored, top, by)
+    prefix = move(cursor, (top, 1)) + csi_count(by, "M")
+    return prefix + least_drawing(moved, moved_stored, after, (top, 1), attrs, target_cursor)
+
+
+POOL = None
+
+
+def least_stream(before, stored, after, cursor, attrs, target_cursor):
     """The least stream (text) from before to after, with or without one
     line deletion first (CSI n M at a row: the rows below it move up by n,
     the n rows that come in at the bottom are the terminal's default cells,
     and the cursor goes to column 1 of that row, as xterm and pyte do).
+    stored says, by row and column, which cells pyte has stored (see
+    erased_row); the rows a deletion brings in have none.
 
-    Deletions are tried where they bring a whole row of before onto a row
-    of after that shows the same (for each distance n, at the first row of
-    each run of such rows): a deletion that moves no row into its place
-    saves nothing the drawing does not. The least is then the least over
-    the drawings below and every stream the renderer sends (its deletion
-    comes first, at such a row, and it draws the rows in order)."""
-    best = least_drawing(before, after, cursor, attrs, target_cursor)
+    A deletion by n rows is tried at the first row of each run of rows that
+    it brings closer to what they are to show (fewer cells differ than in
+    place): the rows a deletion brings in are never right, so one that
+    brings no row closer only adds its bytes. Those are the rows the
+    renderer deletes at, too. A deletion whose glyphs still to write (a
+    lower bound for what follows it) cannot beat the least found so far is
+    passed over. The least is then the least over the drawings below and
+    every stream the renderer sends (its deletion comes first, at such a
+    row, and it draws the rows in order)."""
+    best = least_drawing(before, stored, after, cursor, attrs, target_cursor)
+    in_place = [differing(before[r], after[r]) for r in range(ROWS)]
+    candidates = []
     for by in range(1, ROWS):
-        matching = [r for r in range(1, ROWS - by + 1) if before[r + by - 1] == after[r - 1]]
-        tops = [r for r in matching if r - 1 not in matching]
-        for top in tops:
-            moved = (before[:top - 1] + before[top - 1 + by:]
-                     + [[(" ", None, None, False)] * COLS for _ in range(by)])
-            prefix = move(cursor, (top, 1)) + csi_count(by, "M")
-            text = prefix + least_drawing(moved, after, (top, 1), attrs, target_cursor)
+        closer = [r for r in range(1, ROWS - by + 1)
+                  if differing(before[r + by - 1], after[r - 1]) < in_place[r - 1]]
+        for top in (r for r in closer if r - 1 not in closer):
+            moved, _ = deleted(before, stored, top, by)
+            prefix = len(move(cursor, (top, 1)) + csi_count(by, "M"))
+            candidates.append((prefix + glyphs_to_write(moved, after), top, by))
+    candidates.sort()
+    # In batches, the most promising first, so that the bound prunes.
+    while candidates:
+        least = len(best.encode("utf-8"))
+        candidates = [c for c in candidates if c[0] < least]
+        batch, candidates = candidates[:POOL_SIZE], candidates[POOL_SIZE:]
+        if not batch:
+            break
+        jobs = [(before, stored, after, cursor, attrs, target_cursor, top, by)
+                for _, top, by in batch]
+        texts = POOL.map(_drawing_after_deletion, jobs) if POOL else map(
+            _drawing_after_deletion, jobs)
+        for text in texts:
             if len(text.encode("utf-8")) < len(best.encode("utf-8")):
                 best = text
     return best
 
 
-def least_drawing(before, after, cursor, attrs, target_cursor):
+def erased_row(stored_row, erased):
+    """A row below the cursor as an ED in the face erased leaves it: the
+    erasure's blank where pyte has stored the cell, DIVERGES elsewhere."""
+    blank = (" ",) + erased
+    return [blank if kept else DIVERGES for kept in stored_row]
+
+
+def least_drawing(before, stored, after, cursor, attrs, target_cursor):
     """The least stream (text) from before to after that draws the rows.
 
     before and after are ROWS lists of COLS cells (glyph, fg, bg, blink); the
@@ -208,7 +285,8 @@ def least_drawing(before, after, cursor, attrs, target_cursor):
               (0, (cursor, attrs, None)), sgr(attrs, f) + "\x1b[2J")
     layers = [start]
     for r in range(1, ROWS + 1):
-        layers.append(row_programme(r, before[r - 1], after[r - 1], layers[-1], len(layers) - 1))
+        layers.append(row_programme(r, before[r - 1], stored[r - 1], after[r - 1], layers[-1],
+                                    len(layers) - 1))
     # The final move.
     best, best_key, best_text = None, None, ""
     for key, plan in layers[-1].items():
@@ -227,7 +305,7 @@ def least_drawing(before, after, cursor, attrs, target_cursor):
     return "".join(reversed(pieces))
 
 
-def row_programme(r, shown, want, entries, layer_index):
+def row_programme(r, shown, stored_row, want, entries, layer_index):
     """The states after drawing row r, from the states before it."""
     # The base each entry state sees: the row as shown, or erased by ED.
     result = {}
@@ -235,7 +313,7 @@ def row_programme(r, shown, want, entries, layer_index):
     for key, plan in entries.items():
         by_erased.setdefault(key[2], []).append((key, plan))
     for erased, states in by_erased.items():
-        base = shown if erased is None else [(" ",) + erased] * COLS
+        base = shown if erased is None else erased_row(stored_row, erased)
         if all(base[c] == want[c] for c in range(COLS)):
             # Nothing to draw: the states carry over.
             for key, plan in states:
@@ -413,9 +491,20 @@ def attributes(screen, ptyharness):
     return (fg, bg, bool(getattr(attrs, "blink", False)))
 
 
-def replay(ptyharness, screen, text):
+def stored_cells(screen):
+    """Which cells a pyte screen has stored, as ROWS lists of COLS flags."""
+    return [[col in screen.buffer[row] for col in range(COLS)] for row in range(ROWS)]
+
+
+def emulators(ptyharness):
+    """The two screens every stream is checked in: the harness's, which
+    erases the display as xterm does, and one with pyte's own ED."""
+    return ptyharness.CgaScreen(COLS, ROWS), ptyharness.StoredEraseScreen(COLS, ROWS)
+
+
+def replay(screen, text):
     """Feeds text to a copy of a pyte screen; returns the copy."""
-    import pyte  # noqa: F401 (the screen's module)
+    import pyte
     copied = copy.deepcopy(screen)
     pyte.ByteStream(copied).feed(text.encode("utf-8"))
     return copied
@@ -425,34 +514,50 @@ class Steps:
     """Runs the program and measures each step against its least stream."""
 
     def __init__(self, ptyharness, program, directory, show=False):
+        import pyte
         self.show = show
         self.ptyharness = ptyharness
         self.program = ptyharness.PtyProgram([program], directory)
+        # The program's output also goes to a screen with pyte's own ED.
+        _, self.own = emulators(ptyharness)
+        self.own_stream = pyte.ByteStream(self.own)
+        self.fed = 0
         self.rows = []
 
     def settle(self):
         self.program.settle(0.3)
+        output = self.program.output
+        self.own_stream.feed(bytes(output[self.fed:]))
+        self.fed = len(output)
 
     def step(self, name, action):
         p = self.program
-        screen_before = copy.deepcopy(p.screen)
-        before = screen_cells(self.ptyharness, p.screen)
-        cursor = p.cursor()
-        attrs = attributes(p.screen, self.ptyharness)
+        screens_before = (copy.deepcopy(p.screen), copy.deepcopy(self.own))
         mark = len(p.output)
         action()
         self.settle()
-        self.measure(name, len(p.output) - mark, screen_before, before, cursor, attrs)
+        self.measure(name, len(p.output) - mark, screens_before)
 
-    def measure(self, name, sent, screen_before, before, cursor, attrs):
+    def measure(self, name, sent, screens_before):
+        """screens_before: the screen before the step in the terminal's ED
+        and in pyte's own (see emulators)."""
         p = self.program
+        terminal_before, own_before = screens_before
+        before = screen_cells(self.ptyharness, terminal_before)
+        cursor = (terminal_before.cursor.y + 1, terminal_before.cursor.x + 1)
+        attrs = attributes(terminal_before, self.ptyharness)
         after = screen_cells(self.ptyharness, p.screen)
         target = p.cursor()
-        stream = least_stream(before, after, cursor, attrs, target)
-        proof = replay(self.ptyharness, screen_before, stream)
-        if (screen_cells(self.ptyharness, proof) != after
-                or (proof.cursor.y + 1, proof.cursor.x + 1) != target):
-            raise RuntimeError("the least stream for %r does not give the screen after it" % name)
+        if screen_cells(self.ptyharness, self.own) != after:
+            raise RuntimeError("the program's screen for %r is not the same in pyte's own ED"
+                               % name)
+        stream = least_stream(before, stored_cells(own_before), after, cursor, attrs, target)
+        for screen in (terminal_before, own_before):
+            proof = replay(screen, stream)
+            if (screen_cells(self.ptyharness, proof) != after
+                    or (proof.cursor.y + 1, proof.cursor.x + 1) != target):
+                raise RuntimeError("the least stream for %r does not give the screen after it"
+                                   % name)
         least = len(stream.encode("utf-8"))
         self.rows.append({"step": name, "bytes": sent, "least": least,
                           "ratio": sent / least if least else 1.0})
@@ -489,11 +594,10 @@ def measure(program, show=False):
             import pyte
             output = bytes(p.output)
             setup = max(output.find(b"\x1b[?25l"), 0)
-            fresh = ptyharness.CgaScreen(COLS, ROWS)
-            pyte.ByteStream(fresh).feed(output[:setup])
-            steps.measure("title (the first screen, a full draw)", len(output) - setup,
-                          copy.deepcopy(fresh), screen_cells(ptyharness, fresh),
-                          (fresh.cursor.y + 1, fresh.cursor.x + 1), attributes(fresh, ptyharness))
+            fresh = emulators(ptyharness)
+            for screen in fresh:
+                pyte.ByteStream(screen).feed(output[:setup])
+            steps.measure("title (the first screen, a full draw)", len(output) - setup, fresh)
             steps.step("menu after the title", lambda: p.type("\r"))
             steps.step("typed '2' at the menu prompt", lambda: p.type("2"))
             steps.step("chooser over the menu", lambda: p.type("\r"))
@@ -505,10 +609,16 @@ def measure(program, show=False):
             steps.step("history page 1", lambda: p.type("\r"))
             steps.step("history page 2", lambda: p.type("\r"))
             steps.step("last records, reminder, hard copy question", lambda: p.type("\r"))
-            steps.step("cost analysis question (the window scrolls)", lambda: p.type("n\r"))
-            steps.step("menu after the history (a full draw)", lambda: p.type("n\r"))
-            steps.step("chooser over the menu, again", lambda: p.type("2\r"))
-            steps.step("notice: no data for an empty log", lambda: p.type("2\r"))
+            # Each answer is typed, then entered: the echo and the drawing
+            # after ENTER are two renderings, each measured on its own.
+            steps.step("typed 'n' at the hard copy question", lambda: p.type("n"))
+            steps.step("cost analysis question (the window scrolls)", lambda: p.type("\r"))
+            steps.step("typed 'n' at the cost analysis question", lambda: p.type("n"))
+            steps.step("menu after the history (a full draw)", lambda: p.type("\r"))
+            steps.step("typed '2' at the menu prompt, again", lambda: p.type("2"))
+            steps.step("chooser over the menu, again", lambda: p.type("\r"))
+            steps.step("typed '2' at the chooser", lambda: p.type("2"))
+            steps.step("notice: no data for an empty log", lambda: p.type("\r"))
             steps.step("menu after the notice", lambda: p.type("\r"))
             return steps.rows
         finally:
@@ -518,15 +628,21 @@ def measure(program, show=False):
 
 
 def main():
+    global ERASE_DISPLAY, POOL, POOL_SIZE
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--program", default=os.path.join(HERE, "..", "build", "odovant"))
     parser.add_argument("--json", help="also write the figures to this file")
     parser.add_argument("--show", action="store_true", help="print both streams of every step")
     parser.add_argument("--without-ed", action="store_true",
                         help="the least without erasing the display (ED)")
+    parser.add_argument("--jobs", type=int, default=POOL_SIZE,
+                        help="processes weighing deletions side by side (default %d)" % POOL_SIZE)
     args = parser.parse_args()
-    global ERASE_DISPLAY
     ERASE_DISPLAY = not args.without_ed
+    POOL_SIZE = max(1, args.jobs)
+    if POOL_SIZE > 1:
+        import multiprocessing
+        POOL = multiprocessing.get_context("fork").Pool(POOL_SIZE)
     program = os.path.abspath(args.program)
     if not os.access(program, os.X_OK):
         sys.exit("no program at %s (build it first, or give --program)" % program)

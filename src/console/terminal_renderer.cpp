@@ -427,8 +427,8 @@ void TerminalRenderer::RewriteToReach(int line, int col, const RowView& view, Pe
   for (int c = pen.col - colOffset_; c < col; ++c) Put(pen, view.Shows(c).glyph, out);
 }
 
-bool TerminalRenderer::DrawBlankRun(int line, int& col, RowView& view, Pen& pen, std::string& out,
-                                    const Cell* counted, int* countedBytes) const {
+bool TerminalRenderer::DrawBlankRun(int line, int& col, RowView& view, Pen& pen,
+                                    std::string& out) const {
   const auto at = [&](int c) { return colOffset_ + c; };
   const Cell& face = view.Want(col);
   // A run of blanks in one face: written as blanks, erased by ECH, or
@@ -457,12 +457,10 @@ bool TerminalRenderer::DrawBlankRun(int line, int& col, RowView& view, Pen& pen,
                                                   ? MoveLength(pen, line, at(nextAfterRowErase))
                                                   : 0)
                    : static_cast<std::size_t>(-1);
-  const std::size_t mark = out.size();
   if (blanks <= ech && blanks <= rowErase) {
     for (int c = col; c <= last; ++c) Put(pen, ' ', out);
     view.Set(col, last, face);
     col = last + 1;
-    if (counted != nullptr && face == *counted) *countedBytes += static_cast<int>(run);
     return true;
   }
   if (rowErase < ech) {
@@ -472,24 +470,24 @@ bool TerminalRenderer::DrawBlankRun(int line, int& col, RowView& view, Pen& pen,
     AppendCounted(run, 'X', out);
     view.Set(col, last, face);
   }
-  if (counted != nullptr && face == *counted) {
-    *countedBytes += static_cast<int>(out.size() - mark);
-  }
   col = last + 1;
   return false;  // the cursor stayed behind
 }
 
-void TerminalRenderer::DrawRowPass(int row, const Row& want, int eraseFrom, const Cell& erase,
-                                   Pen& pen, std::string& out, const Cell* counted,
-                                   int* countedBytes) const {
+void TerminalRenderer::DrawRowPass(int row, const Row& want, const Erasure& first, Pen& pen,
+                                   std::string& out) const {
   const int line = rowOffset_ + row;
   RowView view(want,
                rowKnown_[static_cast<std::size_t>(row)] ? shown_.data() + Index(row, 1) : nullptr);
-  if (eraseFrom > 0) {
-    MoveTo(pen, line, colOffset_ + eraseFrom, out);
-    SetAttributes(pen, erase, out);
-    EraseToEnd(eraseFrom, out);
-    view.Set(eraseFrom, kScreenCols, erase);
+  if (first.from > 0) {
+    MoveTo(pen, line, colOffset_ + first.from, out);
+    SetAttributes(pen, first.face, out);
+    if (first.to == kScreenCols) {
+      EraseToEnd(first.from, out);
+    } else {
+      AppendCounted(first.to - first.from + 1, 'X', out);
+    }
+    view.Set(first.from, first.to, first.face);
   }
   int col = 1;
   for (;;) {
@@ -507,9 +505,22 @@ void TerminalRenderer::DrawRowPass(int row, const Row& want, int eraseFrom, cons
         ++col;
         continue;
       }
-      if (!DrawBlankRun(line, col, view, pen, out, counted, countedBytes)) break;
+      if (!DrawBlankRun(line, col, view, pen, out)) break;
     }
   }
+}
+
+std::optional<TextAttributes> TerminalRenderer::NextRowStarts(int row) const {
+  for (int next = row + 1; next <= kScreenRows; ++next) {
+    const Cell* wanted = wanted_.data() + Index(next, 1);
+    const Cell* shown = shown_.data() + Index(next, 1);
+    if (!rowKnown_[static_cast<std::size_t>(next)]) return TextAttributes::Of(wanted[0]);
+    if (SameRow(wanted, shown)) continue;
+    int col = 0;
+    while (wanted[col] == shown[col]) ++col;
+    return TextAttributes::Of(wanted[col]);
+  }
+  return std::nullopt;
 }
 
 void TerminalRenderer::DrawRow(int row, std::string& out) {
@@ -519,12 +530,17 @@ void TerminalRenderer::DrawRow(int row, std::string& out) {
   const Cell* shown = shown_.data() + Index(row, 1);
   const bool known = rowKnown_[r];
 
-  // Erasing the row from its first changed cell, in the face most of its
-  // changed blanks have, may beat drawing around what stays: worth trying
-  // when many cells change.
+  // Erasing the row from its first changed cell in the face of some of its
+  // changed blanks, to its end or to the last of those blanks, may beat
+  // drawing around what stays: worth trying when many cells change.
+  struct BlankFace {
+    Cell face;
+    int count = 0;
+    int last = 0;  // the last changed cell in that face
+  };
   int first = 0;
   int changed = 0;
-  std::array<std::pair<Cell, int>, 4> blanks{};
+  std::array<BlankFace, 4> blanks{};
   std::size_t blankFaces = 0;
   for (int col = 1; col <= kScreenCols; ++col) {
     const Cell& face = want[static_cast<std::size_t>(col)];
@@ -533,47 +549,76 @@ void TerminalRenderer::DrawRow(int row, std::string& out) {
     ++changed;
     if (face.glyph != ' ') continue;
     std::size_t i = 0;
-    while (i < blankFaces && !(blanks[i].first == face)) ++i;
-    if (i == blankFaces && blankFaces < blanks.size()) blanks[blankFaces++] = {face, 0};
-    if (i < blankFaces) ++blanks[i].second;
+    while (i < blankFaces && !(blanks[i].face == face)) ++i;
+    if (i == blankFaces && blankFaces < blanks.size()) blanks[blankFaces++].face = face;
+    if (i < blankFaces) {
+      ++blanks[i].count;
+      blanks[i].last = col;
+    }
   }
   constexpr int kWorthTrying = 8;
-  bool tryErasing = changed >= kWorthTrying && blankFaces > 0;
-  // Most frequent first (at most four of them).
+  // Most frequent first.
   for (std::size_t i = 1; i < blankFaces; ++i) {
-    for (std::size_t j = i; j > 0 && blanks[j].second > blanks[j - 1].second; --j) {
+    for (std::size_t j = i; j > 0 && blanks[j].count > blanks[j - 1].count; --j) {
       std::swap(blanks[j], blanks[j - 1]);
     }
   }
-  // In a row partly shown already, the pass itself erases from a blank run
-  // on unless a cell to the right that shows right would go: only then is
-  // erasing first worth a try.
-  std::size_t faces = std::min<std::size_t>(blankFaces, 2);
-  if (tryErasing && known) {
-    faces = 1;
-    bool kept = false;
-    for (int col = first + 1; col <= kScreenCols && !kept; ++col) {
-      const Cell& face = want[static_cast<std::size_t>(col)];
-      kept = shown[col - 1] == face && !(face == blanks[0].first);
+  std::array<Erasure, kErasuresTried> erasures{};
+  std::size_t erasureCount = 0;
+  if (changed >= kWorthTrying) {
+    for (std::size_t i = 0; i < blankFaces; ++i) {
+      const Cell& face = blanks[i].face;
+      // The two most frequent faces, and the one in force, which costs no
+      // colour change to erase in.
+      const bool inForce = pen_.attributes && *pen_.attributes == TextAttributes::Of(face);
+      if ((i >= 2 && !inForce) || erasureCount + 2 > kErasuresTried) continue;
+      // In a row partly shown already, the pass itself erases from a blank
+      // run to the end unless a cell to the right that shows right would
+      // go: only then is erasing to the end first worth a try.
+      bool toEnd = !known;
+      for (int col = first + 1; col <= kScreenCols && !toEnd; ++col) {
+        const Cell& kept = want[static_cast<std::size_t>(col)];
+        toEnd = shown[col - 1] == kept && !(kept == face);
+      }
+      if (toEnd) erasures[erasureCount++] = Erasure{first, kScreenCols, face};
+      // Erasing only up to the face's last blank keeps the colours of what
+      // follows it in force.
+      if (blanks[i].last > first && blanks[i].last < kScreenCols) {
+        erasures[erasureCount++] = Erasure{first, blanks[i].last, face};
+      }
     }
-    tryErasing = kept;
   }
-  if (!tryErasing) {
-    DrawRowPass(row, want, 0, Cell{}, pen_, out);
+  if (erasureCount == 0) {
+    DrawRowPass(row, want, Erasure{}, pen_, out);
   } else {
-    // The plain pass first: erasing first can only gain what it spends on
-    // the blanks of the faces tried.
-    Pen pens[3] = {pen_, pen_, pen_};
+    // The plain pass, and each erasure first, side by side: the shortest
+    // is kept, counting the colour change the next row drawn would start
+    // with after it.
+    const std::optional<TextAttributes> next = NextRowStarts(row);
+    const auto weight = [&](std::size_t i, const Pen& pen) {
+      std::size_t change = 0;
+      if (next && pen.attributes != next) {
+        std::optional<TextAttributes> from = pen.attributes;
+        std::string sgr;
+        AppendSgr(from, *next, sgr);
+        change = sgr.size();
+      }
+      return scratch_[i].size() + change;
+    };
+    std::array<Pen, kErasuresTried + 1> pens{};
+    pens.fill(pen_);
     scratch_[0].clear();
-    int spent = 0;
-    DrawRowPass(row, want, 0, Cell{}, pens[0], scratch_[0], &blanks[0].first, &spent);
-    constexpr int kLeastGain = 6;  // about an erasure and a move
-    const std::size_t candidates = spent >= kLeastGain ? 1 + faces : 1;
+    DrawRowPass(row, want, Erasure{}, pens[0], scratch_[0]);
     std::size_t best = 0;
-    for (std::size_t i = 1; i < candidates; ++i) {
+    std::size_t bestWeight = weight(0, pens[0]);
+    for (std::size_t i = 1; i <= erasureCount; ++i) {
       scratch_[i].clear();
-      DrawRowPass(row, want, first, blanks[i - 1].first, pens[i], scratch_[i]);
-      if (scratch_[i].size() < scratch_[best].size()) best = i;
+      DrawRowPass(row, want, erasures[i - 1], pens[i], scratch_[i]);
+      const std::size_t w = weight(i, pens[i]);
+      if (w < bestWeight) {
+        best = i;
+        bestWeight = w;
+      }
     }
     out += scratch_[best];
     pen_ = pens[best];
@@ -597,15 +642,24 @@ int TerminalRenderer::ScrollIfShorter(const std::array<int, kScreenRows + 1>& in
       digestFresh_[r] = true;
     }
   }
-  const auto matches = [&](int row, int from) {
+  // The cells to draw on row once the row from has moved onto it: none
+  // where they match, else those that differ (a row like another, a record
+  // with other figures in the same places, comes in for a few cells).
+  const auto movedCost = [&](int row, int from) {
     const auto f = static_cast<std::size_t>(from);
-    return rowKnown_[f] && wanted[static_cast<std::size_t>(row)] == shownDigest_[f];
+    if (movedCosts_ != nullptr) return int{(*movedCosts_)[static_cast<std::size_t>(row)][f]};
+    if (!rowKnown_[f]) return kScreenCols;
+    const Cell* want = wanted_.data() + Index(row, 1);
+    const Cell* shown = shown_.data() + Index(from, 1);
+    if (wanted[static_cast<std::size_t>(row)] == shownDigest_[f] && SameRow(want, shown)) return 0;
+    int count = 0;
+    for (int col = 0; col < kScreenCols; ++col) count += want[col] == shown[col] ? 0 : 1;
+    return count;
   };
 
   // Deleting `by` lines at row `top` moves rows top+by..25 up to top..25-by
   // and leaves `by` rows of blanks in unknown colours at the bottom, which
-  // are drawn afterwards. A moved row that does not match is counted as
-  // drawn whole.
+  // are drawn afterwards.
   constexpr int kScrollCells = 12;  // about the bytes of the move and the deletion
   int bestGain = leastGain;
   int bestTop = 0;
@@ -618,14 +672,13 @@ int TerminalRenderer::ScrollIfShorter(const std::array<int, kScreenRows + 1>& in
       inPlaceCost += inPlace[static_cast<std::size_t>(row)];
     }
     int scrolledCost = by * kScreenCols + kScrollCells;
+    // Only where some row comes in closer to what it is to show.
     bool anyMatch = false;
     for (int top = kScreenRows - by; top >= 1; --top) {
+      const int moved = movedCost(top, top + by);
       inPlaceCost += inPlace[static_cast<std::size_t>(top)];
-      if (matches(top, top + by)) {
-        anyMatch = true;
-      } else {
-        scrolledCost += kScreenCols;
-      }
+      scrolledCost += moved;
+      anyMatch = anyMatch || moved < inPlace[static_cast<std::size_t>(top)];
       if (anyMatch && gainsBy != nullptr) {
         int& gain = (*gainsBy)[static_cast<std::size_t>(by)];
         gain = std::max(gain, inPlaceCost - scrolledCost);
@@ -638,11 +691,6 @@ int TerminalRenderer::ScrollIfShorter(const std::array<int, kScreenRows + 1>& in
     }
   }
   if (bestBy == 0) return 0;
-  // A digest match is only relied on once the faces agree.
-  for (int row = bestTop; row <= kScreenRows - bestBy; ++row) {
-    if (!matches(row, row + bestBy)) continue;
-    if (!SameRow(wanted_.data() + Index(row, 1), shown_.data() + Index(row + bestBy, 1))) return 0;
-  }
 
   MoveTo(pen_, rowOffset_ + bestTop, colOffset_ + 1, out);
   AppendCounted(bestBy, 'M', out);
@@ -705,8 +753,25 @@ void TerminalRenderer::DrawChanges(std::array<int, kScreenRows + 1> toDraw, std:
     return;
   }
   // Moving rows is chosen by cells, which blanks drawn as erasures make a
-  // rough guess of bytes: the moves by the few distances the guess rates
-  // best are also drawn, beside, and the shortest drawing kept.
+  // rough guess of bytes: the move by each distance that brings some row
+  // closer is also drawn, beside, and the shortest drawing kept.
+  // Every drawing below starts from this state: what moving a row onto
+  // another costs is counted once for them all.
+  MovedCosts costs{};
+  for (int row = 1; row < kScreenRows; ++row) {
+    for (int from = row + 1; from <= kScreenRows; ++from) {
+      int count = kScreenCols;
+      if (rowKnown_[static_cast<std::size_t>(from)]) {
+        const Cell* want = wanted_.data() + Index(row, 1);
+        const Cell* shown = shown_.data() + Index(from, 1);
+        count = 0;
+        for (int col = 0; col < kScreenCols; ++col) count += want[col] == shown[col] ? 0 : 1;
+      }
+      costs[static_cast<std::size_t>(row)][static_cast<std::size_t>(from)] =
+          static_cast<std::int16_t>(count);
+    }
+  }
+  movedCosts_ = &costs;
   const TerminalRenderer saved = *this;
   std::string plainOut;
   std::array<int, kScreenRows> gains{};
@@ -717,12 +782,15 @@ void TerminalRenderer::DrawChanges(std::array<int, kScreenRows + 1> toDraw, std:
   }
   const int plainFrom = ScrollIfShorter(toDraw, plainOut);
   DrawRows(toDraw, plainFrom, plainOut);
-  constexpr int kDistancesTried = 3;
+  constexpr int kDistancesTried = kScreenRows - 1;
   std::optional<TerminalRenderer> best;
   std::string bestOut;
+  int bestBy = 0;
+  int bestFrom = 0;
   for (int tried = 0; tried < kDistancesTried; ++tried) {
+    // Those the count rates a loss are passed over.
     const auto most = std::max_element(gains.begin() + 1, gains.end());
-    if (*most == kAnyGain) break;
+    if (*most <= -kScreenCols) break;
     const int by = static_cast<int>(most - gains.begin());
     *most = kAnyGain;
     // From the state before the plain drawing.
@@ -734,7 +802,23 @@ void TerminalRenderer::DrawChanges(std::array<int, kScreenRows + 1> toDraw, std:
     if (movedOut.size() < (best ? bestOut.size() : plainOut.size())) {
       best = std::move(moved);
       bestOut = std::move(movedOut);
+      bestBy = by;
+      bestFrom = movedFrom;
     }
+  }
+  // The best move may leave rows below it that are shorter drawn over the
+  // display erased from one of them on.
+  for (int from = bestFrom + 1; bestBy > 0 && from <= kScreenRows; ++from) {
+    TerminalRenderer moved = saved;
+    std::string movedOut;
+    moved.ScrollIfShorter(toDraw, movedOut, kAnyGain, bestBy);
+    std::array<int, kScreenRows + 1> left = toDraw;
+    for (int row = bestFrom; row <= kScreenRows; ++row) {
+      left[static_cast<std::size_t>(row)] = moved.CellsToDraw(row);
+    }
+    if (!moved.DrawErased(from, left, movedOut) || movedOut.size() >= bestOut.size()) continue;
+    best = std::move(moved);
+    bestOut = std::move(movedOut);
   }
   if (best) {
     *this = std::move(*best);
@@ -742,6 +826,7 @@ void TerminalRenderer::DrawChanges(std::array<int, kScreenRows + 1> toDraw, std:
   } else {
     out += plainOut;
   }
+  movedCosts_ = nullptr;
 }
 
 void TerminalRenderer::DrawRows(std::array<int, kScreenRows + 1> toDraw, int movedFrom,
@@ -759,12 +844,15 @@ void TerminalRenderer::DrawRows(std::array<int, kScreenRows + 1> toDraw, int mov
 }
 
 bool TerminalRenderer::MayErase(int from) const {
-  // Only over cells the terminal is known to have been sent since it was
-  // cleared: some terminal emulators (pyte among them) leave cells never
-  // written in their default colours when the display is erased.
-  for (int row = from; row <= kScreenRows; ++row) {
-    if (!rowKnown_[static_cast<std::size_t>(row)]) return false;
+  // Some terminal emulators (pyte among them) leave cells never written in
+  // their default colours when the display is erased: the rows not known
+  // stay so, and are drawn whole afterwards. Erasing is only worth it over
+  // some row that is known.
+  bool anyKnown = false;
+  for (int row = from; row <= kScreenRows && !anyKnown; ++row) {
+    anyKnown = rowKnown_[static_cast<std::size_t>(row)];
   }
+  if (!anyKnown) return false;
   const bool hasSurround = rows_ > kScreenRows || cols_ > kScreenCols;
   return !hasSurround || (surroundKnown_ && (cols_ == kScreenCols ||
                                              std::all_of(sidesKnown_.begin() + 1, sidesKnown_.end(),

@@ -41,9 +41,10 @@ Cell FaceOf(const Cell& cell);
 //
 // It remembers the faces it sent, where the terminal's cursor stands, the
 // colours and the character set in force, and sends only the cells that
-// differ. Blank runs go out as erasures (EL, ECH, and ED over rows it has
-// drawn) where that is shorter, and the cursor moves by the shortest means
-// (BS, CR and LF included).
+// differ. Blank runs go out as erasures (EL, ECH, and ED, counted on only
+// over rows it has drawn: some emulators leave cells never written in their
+// default colours) where that is shorter, and the cursor moves by the
+// shortest means (BS, CR and LF included).
 //
 // In a window larger than 80x25 the picture is centred and the rest, the
 // surround, shows the border colour; a window taller than 25 rows gets scroll
@@ -103,7 +104,7 @@ class TerminalRenderer {
   // Moves rows that scrolled where that gains more than leastGain cells (by
   // the count of cells to draw), by onlyBy rows when given; the first row
   // moved, or 0. gainsBy, when given, gets the best gain of each distance
-  // (kAnyGain where no row would come into its place).
+  // (kAnyGain where no row would come closer to what it is to show).
   static constexpr int kAnyGain = -kScreenRows * kScreenCols * 4;
   int ScrollIfShorter(const std::array<int, kScreenRows + 1>& inPlace, std::string& out,
                       int leastGain = 0, int onlyBy = 0,
@@ -112,9 +113,18 @@ class TerminalRenderer {
   void DrawRows(std::array<int, kScreenRows + 1> toDraw, int movedFrom, std::string& out);
   void PaintSurround(std::string& out);
   void DrawRow(int row, std::string& out);
-  // Draws the cells of a row that do not show their faces yet; with
-  // eraseFrom, first erases the row from that column on in the face erase.
-  // Adds to countedBytes what it spends on blanks of the face counted.
+  // The colours the next row to draw below row starts with, as far as they
+  // can be told (its first cell to draw); none when no row below changes.
+  std::optional<TextAttributes> NextRowStarts(int row) const;
+  // An erasure a pass over a row starts with: columns from to to (the end
+  // of the picture's row, kScreenCols, by EL where that is the window's
+  // too) in face; none when from is 0.
+  struct Erasure {
+    int from = 0;
+    int to = 0;
+    Cell face;
+  };
+  static constexpr std::size_t kErasuresTried = 6;
   class RowView;
   // The part of a pass that writes again the cells between the cursor and
   // col where that is shorter than moving over them.
@@ -122,11 +132,11 @@ class TerminalRenderer {
   // Draws the blank run at col (in the face wanted there) by the shortest of
   // blanks, ECH and erasing to the end of the row; moves col past it. False
   // when the cursor stayed behind (an erasure).
-  bool DrawBlankRun(int line, int& col, RowView& view, Pen& pen, std::string& out,
-                    const Cell* counted, int* countedBytes) const;
-  void DrawRowPass(int row, const Row& want, int eraseFrom, const Cell& erase, Pen& pen,
-                   std::string& out, const Cell* counted = nullptr,
-                   int* countedBytes = nullptr) const;
+  bool DrawBlankRun(int line, int& col, RowView& view, Pen& pen, std::string& out) const;
+  // Draws the cells of a row that do not show their faces yet, after the
+  // erasure first.
+  void DrawRowPass(int row, const Row& want, const Erasure& first, Pen& pen,
+                   std::string& out) const;
 
   // A cursor move as sent: an absolute position, or how the row changes
   // and then the column.
@@ -182,8 +192,12 @@ class TerminalRenderer {
   std::array<bool, kScreenRows + 1> digestFresh_{};
   Pen pen_;
   std::optional<bool> cursorShown_;
+  // While the drawings of one change are weighed: the cells to draw on each
+  // row (first index) once a row below it (second) has moved onto it.
+  using MovedCosts = std::array<std::array<std::int16_t, kScreenRows + 1>, kScreenRows + 1>;
+  const MovedCosts* movedCosts_ = nullptr;
   // Room for the candidate drawings of a row.
-  std::string scratch_[3];
+  std::array<std::string, kErasuresTried + 1> scratch_;
 };
 
 }  // namespace odovant

@@ -159,6 +159,15 @@ class CgaScreen(pyte.Screen):
         self.cursor.attrs = cell
 
 
+class StoredEraseScreen(CgaScreen):
+    """The same screen with pyte's own erasure of the display, which changes
+    only the cells pyte has stored (those written since the screen was made,
+    a line deletion bringing in rows with none): a cell never written keeps
+    the default colours, where a terminal shows the erasure's background."""
+
+    erase_in_display = pyte.Screen.erase_in_display
+
+
 class PtyProgram:
     """A program running in a pseudo-terminal of the given size.
 

@@ -86,6 +86,49 @@ class OnATerminal(unittest.TestCase):
         self.assertEqual(program.cell(1, 1).bg, 1)
         self.assertEqual(program.cursor(), (18, 1))
 
+    def test_every_screen_is_the_same_where_pyte_erases_only_the_cells_it_stored(self):
+        # A terminal erases the display in the background in force, every
+        # cell of it; pyte only the cells it has stored, leaving those never
+        # written in its default colours. The program's screens, each a
+        # first draw or a change, must come out the same in both.
+        log = b"".join(files.entry_record(mileage=1000 + 250 * n, date="03/%02d/91" % (n + 1),
+                                          description="Oil, filter and lube %d" % n,
+                                          dealer="Northside Motors", location="Springfield",
+                                          cost=19.95 + n) for n in range(12))
+        files.write_files(self.directory.name, {
+            files.SETTINGS: files.COLOUR_SET,
+            files.NAMES: b"".join(files.name_record(n) for n in ("1990 Sedan", "Pickup", "", "", "")),
+            files.log_name(1): log,
+            files.log_name(2): b""})
+        visit = [("menu", "\r"), ("chooser", "2\r"), ("history page 1", "1\r"),
+                 ("history page 2", "\r"), ("the last page and its question", "\r"),
+                 ("the cost analysis question", "n\r"), ("menu again", "n\r"),
+                 ("chooser again", "2\r"), ("the notice of an empty log", "2\r"),
+                 ("menu after the notice", "\r")]
+        for rows, cols in ((25, 80), (30, 90)):
+            program = self.start(rows=rows, cols=cols)
+
+            def same_in_both(step):
+                program.settle(0.3)
+                own = ptyharness.StoredEraseScreen(cols, rows)
+                ptyharness.pyte.ByteStream(own).feed(bytes(program.output))
+                differing = [(row + 1, col + 1) for row in range(rows) for col in range(cols)
+                             if own.buffer[row][col] != program.screen.buffer[row][col]]
+                self.assertFalse(differing, "%s in a %dx%d window: %d cells differ, from %s"
+                                 % (step, cols, rows, len(differing), differing[:3]))
+
+            with self.subTest(window=(rows, cols)):
+                self.assertTrue(program.wait_for_text("Press ENTER to continue..."),
+                                self.screen_text(program))
+                same_in_both("the title")
+                for step, keys in visit:
+                    program.type(keys)
+                    same_in_both(step)
+                # Drawn again from a cleared display after a resize.
+                program.resize(rows + 1, cols)
+                same_in_both("the menu after a resize")
+            program.close()
+
     def test_small_window_shows_a_notice_until_it_grows(self):
         program = self.start(rows=20, cols=60)
         self.assertTrue(program.wait_for_text("needs a window of at least 80 columns by 25 rows."),
