@@ -266,4 +266,70 @@ class Screen {
   int bottom_ = kScreenRows;
 };
 
+// The texts and tabs of one row of a screen put together before they go to
+// it: while they fit the row they are laid out here and go in as one text
+// (a row of many short fields costs one store), the first that would not
+// (a tab back, a text past the row's end) sends what is laid out and goes
+// on to the screen itself, as do the rest. The cells come out as the same
+// writes and tabs made one by one would leave them. The screen is not
+// written to until Flush, EndLine or the end of the row writer's life.
+class ComposedRow {
+ public:
+  explicit ComposedRow(Screen& screen) : screen_(screen) { Start(); }
+  ComposedRow(const ComposedRow&) = delete;
+  ComposedRow& operator=(const ComposedRow&) = delete;
+  ~ComposedRow() { Flush(); }
+
+  void Write(std::string_view cp437) {
+    if (composing_ && static_cast<int>(cp437.size()) <= kScreenCols - col_) {
+      screen_bytes::CopyBytes(text_.data() + (col_ - start_), cp437.data(), cp437.size());
+      col_ += static_cast<int>(cp437.size());
+      return;
+    }
+    Flush();
+    screen_.Write(cp437);
+  }
+  void WriteLine(std::string_view cp437) {
+    Write(cp437);
+    EndLine();
+  }
+  void Tab(int col) {
+    if (composing_ && col >= col_ && col <= kScreenCols) {
+      screen_bytes::FillBytes(text_.data() + (col_ - start_), ' ',
+                              static_cast<std::size_t>(col - col_));
+      col_ = col;
+      return;
+    }
+    Flush();
+    screen_.Tab(col);
+  }
+  void EndLine() {
+    Flush();
+    screen_.EndLine();
+    Start();
+  }
+  // Sends what is laid out; what comes after goes straight to the screen
+  // until the row ends.
+  void Flush() {
+    if (!composing_) return;
+    composing_ = false;
+    if (col_ > start_)
+      screen_.Write(std::string_view(reinterpret_cast<const char*>(text_.data()),
+                                     static_cast<std::size_t>(col_ - start_)));
+  }
+
+ private:
+  void Start() {
+    start_ = screen_.CursorCol();
+    col_ = start_;
+    composing_ = start_ <= kScreenCols;
+  }
+
+  Screen& screen_;
+  std::array<std::uint8_t, kScreenCols> text_;
+  int start_ = 1;
+  int col_ = 1;
+  bool composing_ = false;
+};
+
 }  // namespace odovant
