@@ -283,8 +283,8 @@ TEST(ScreenCells, ACellOutsideTheScreenIsAFault) {
 }
 
 TEST(ScreenComposedRow, LeavesTheCellsAndCursorOfTheWritesMadeOneByOne) {
-  // Rows of texts and tabs from any column (a pending wrap too), in a
-  // colour unlike the cells under them: those that fit, tabs back and to
+  // Rows of texts and tabs from any column (a pending wrap too, blanks not
+  // stored before it), in a colour unlike the cells under them: those that fit, tabs back and to
   // where the cursor is, texts that run past the row's end.
   std::mt19937 random(20261226);
   const auto pick = [&](int low, int high) {
@@ -299,6 +299,9 @@ TEST(ScreenComposedRow, LeavesTheCellsAndCursorOfTheWritesMadeOneByOne) {
       direct.WriteLine(std::string(static_cast<std::size_t>(pick(0, 80)), 'x'));
     }
     direct.Write(std::string(static_cast<std::size_t>(pick(0, 80)), 'y'));
+    // A tab past the stored cells only moves the cursor: the row then
+    // starts after blanks not stored yet.
+    if (pick(0, 1) == 0) direct.Tab(pick(1, 80));
     direct.SetColor(pick(0, 31), pick(0, 7));
     Screen composed = direct;
     {
