@@ -117,11 +117,20 @@ Step RunCostAnalysis(Session& s) {
   while (records.Next()) {
     const CostRow row = calculator.Add(records.Record());
     s.cumulativeCost = calculator.CumulativeCost();
-    WriteRowStart(con, row);
-    if (StopsTheAnalysis(row)) return StopAtZeroMileage(s);
-    WriteRowFigures(con, row);
+    {
+      // The row laid out before it goes to the screen; the date and mileage
+      // are shown before a zero mileage stops the analysis.
+      ComposedRow line(con);
+      WriteRowStart(line, row);
+      if (StopsTheAnalysis(row)) {
+        line.Flush();
+        return StopAtZeroMileage(s);
+      }
+      WriteRowFigures(line, row);
+    }
     if (++rows == kRowsPerSeparator) {
-      con.WriteLine(std::string(kScreenCols, static_cast<char>(kSingleHorizontal)));
+      static const std::string kSeparator(kScreenCols, static_cast<char>(kSingleHorizontal));
+      con.WriteLine(kSeparator);
       rows = 0;
       ++separators;
     }

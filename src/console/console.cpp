@@ -148,8 +148,9 @@ std::string Console::ReadAnswer() {
   printer_.Flush();
   // The screen as the answer began, for Backspace and Esc; taken at the
   // first typed character (nothing changes the screen before it), so that
-  // the empty answers of long pages copy nothing.
-  std::optional<Screen> before;
+  // the empty answers of long pages copy nothing, into a copy kept from
+  // answer to answer (made at the first typed character of all).
+  bool taken = false;
   backend_.BeginInput(*this);
   std::string typed;
   for (;;) {
@@ -167,20 +168,27 @@ std::string Console::ReadAnswer() {
           backend_.Bell();
           continue;
         }
-        if (!before) before.emplace(*this);
+        if (!taken) {
+          if (answerStart_) {
+            *answerStart_ = *this;
+          } else {
+            answerStart_ = std::make_unique<Screen>(*this);
+          }
+          taken = true;
+        }
         typed.push_back(static_cast<char>(key.code));
         Put(key.code);
         break;
       case Key::Kind::kBackspace:
         if (typed.empty()) continue;
         typed.pop_back();
-        static_cast<Screen&>(*this) = *before;
+        static_cast<Screen&>(*this) = *answerStart_;
         Write(typed);
         break;
       case Key::Kind::kClearLine:
         if (typed.empty()) continue;
         typed.clear();
-        static_cast<Screen&>(*this) = *before;
+        static_cast<Screen&>(*this) = *answerStart_;
         break;
     }
     backend_.Present(*this);

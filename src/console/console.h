@@ -59,6 +59,8 @@ class Console : public Screen {
 
   Backend& backend_;
   Printer printer_;
+  // The screen as the answer being read began, for its undo.
+  std::unique_ptr<Screen> answerStart_;
 };
 
 // The parsers behind the parsed inputs: an answer gives a value, or nothing

@@ -165,6 +165,7 @@ class Screen {
   void RestoreCursor(const CursorState& state);
 
  private:
+  friend class ComposedRow;
   // A row as stored: the glyphs and the colours of its cells apart, so
   // that a text goes in as one copy. A colour is kept as one byte (the
   // foreground in the low five bits, the background above), and a row
@@ -234,6 +235,15 @@ class Screen {
       screen_bytes::FillBytes(at, ' ', count);
     }
   }
+  // The glyphs from the cursor to column to - 1 are in place (a row writer
+  // put them there): their colour, the row's extent and the cursor follow.
+  void StoreComposed(int to) {
+    Line& line = LineAt(row_);
+    if (line.blankFrom < col_) Reach(line, col_);
+    Paint(line, static_cast<std::size_t>(col_ - 1), static_cast<std::size_t>(to - col_), attr_);
+    line.blankFrom = std::max(line.blankFrom, to);
+    col_ = to;
+  }
   void WriteAcross(std::string_view cp437);
   void TabAcross(int col);
   void NextRow() {
@@ -264,6 +274,70 @@ class Screen {
   int border_ = 0;
   int top_ = 1;
   int bottom_ = kScreenRows;
+};
+
+// The texts and tabs of one row of a screen put together in place: while
+// they fit the row, their glyphs go straight into the row and its colour
+// and extent are set once when the row is done (a row of many short fields
+// costs one store); the first that would not fit (a tab back, a text past
+// the row's end) settles what is laid out and goes on to the screen's own
+// writes, as do the rest. The cells come out as the same writes and tabs
+// made one by one would leave them. Nothing else may write to the screen
+// or change its colours until Flush, EndLine or the end of the row
+// writer's life.
+class ComposedRow {
+ public:
+  explicit ComposedRow(Screen& screen) : screen_(screen) { Start(); }
+  ComposedRow(const ComposedRow&) = delete;
+  ComposedRow& operator=(const ComposedRow&) = delete;
+  ~ComposedRow() { Flush(); }
+
+  void Write(std::string_view cp437) {
+    if (composing_ && static_cast<int>(cp437.size()) <= kScreenCols - col_) {
+      screen_bytes::CopyBytes(glyphs_ + (col_ - 1), cp437.data(), cp437.size());
+      col_ += static_cast<int>(cp437.size());
+      return;
+    }
+    Flush();
+    screen_.Write(cp437);
+  }
+  void WriteLine(std::string_view cp437) {
+    Write(cp437);
+    EndLine();
+  }
+  void Tab(int col) {
+    if (composing_ && col >= col_ && col <= kScreenCols) {
+      screen_bytes::FillBytes(glyphs_ + (col_ - 1), ' ', static_cast<std::size_t>(col - col_));
+      col_ = col;
+      return;
+    }
+    Flush();
+    screen_.Tab(col);
+  }
+  void EndLine() {
+    Flush();
+    screen_.EndLine();
+    Start();
+  }
+  // Settles what is laid out; what comes after goes to the screen's own
+  // writes until the row ends.
+  void Flush() {
+    if (!composing_) return;
+    composing_ = false;
+    if (col_ > screen_.col_) screen_.StoreComposed(col_);
+  }
+
+ private:
+  void Start() {
+    composing_ = !screen_.wrapPending_;
+    col_ = screen_.col_;
+    glyphs_ = screen_.LineAt(screen_.row_).glyph.data();
+  }
+
+  Screen& screen_;
+  std::uint8_t* glyphs_ = nullptr;
+  int col_ = 1;
+  bool composing_ = false;
 };
 
 }  // namespace odovant

@@ -458,21 +458,39 @@ RecordBytes RecordFile::Read(long long number) const {
 }
 
 RecordBytes RecordFile::ReadRun(long long first, long long count) const {
+  RecordBytes bytes;
+  ReadRunInto(first, count, bytes);
+  return bytes;
+}
+
+void RecordFile::ReadRunInto(long long first, long long count, RecordBytes& into) const {
   RequireOpen(static_cast<int>(FileOp::kRead));
   if (first < 1) throw FileError(name_, FileOp::kReadRecordZero, "there is no record 0");
   assert(count >= 0);
-  RecordBytes bytes(length_ * static_cast<std::size_t>(count), 0);
+  const std::size_t size = length_ * static_cast<std::size_t>(count);
   const auto length = static_cast<off_t>(length_);
   // Records beyond any offset a file can have read as zero bytes.
-  if (first - 1 > kLargestOffset / length) return bytes;
-  if (locking_ == Locking::kAlongside) return Committed(first, count).bytes;
+  if (first - 1 > kLargestOffset / length) {
+    into.assign(size, 0);
+    return;
+  }
+  if (locking_ == Locking::kAlongside) {
+    into = Committed(first, count).bytes;
+    return;
+  }
+  // The bytes read are not zeroed first: only what lies past the file's end
+  // is.
+  into.resize(size);
   const off_t offset = static_cast<off_t>(first - 1) * length;
-  const auto reachable = static_cast<std::size_t>(
-      std::min<off_t>(kLargestOffset - offset, static_cast<off_t>(bytes.size())));
+  const auto reachable =
+      static_cast<std::size_t>(std::min<off_t>(kLargestOffset - offset, static_cast<off_t>(size)));
   assert(offset >= 0 && static_cast<off_t>(reachable) <= kLargestOffset - offset);
   UseLock lock(*this, FileOp::kRead);
-  ReadAt(fd_, name_, bytes.data(), reachable, offset);
-  return bytes;
+  std::size_t done = 0;
+  if (const Errno error = ReadFully(fd_, into.data(), reachable, offset, done)) {
+    throw FileError(name_, FileOp::kRead, error.value);
+  }
+  std::fill(into.begin() + static_cast<std::ptrdiff_t>(done), into.end(), std::uint8_t{0});
 }
 
 JournalContent RecordFile::StateBefore(off_t from, off_t to, off_t oldSize) const {

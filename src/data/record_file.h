@@ -96,6 +96,8 @@ class RecordFile {
   RecordBytes Read(long long number) const;
   // Reads records first..first+count-1 in one go (zero bytes past the end).
   RecordBytes ReadRun(long long first, long long count) const;
+  // As ReadRun, into a buffer kept from run to run (its bytes are replaced).
+  void ReadRunInto(long long first, long long count, RecordBytes& into) const;
   void Write(long long number, const RecordBytes& bytes);
   // Stores several whole records from record `first` on in one write, as
   // Write stores one.

@@ -32,7 +32,7 @@ bool RecordStream::Next() {
       runFirst_ = next;
       runCount_ = std::min(runLength_, count_ - next + 1);
     }
-    run_ = file_.ReadRun(runFirst_, runCount_);
+    file_.ReadRunInto(runFirst_, runCount_, run_);
     runLength_ = laterRunLength_;
   }
   const std::size_t offset =

@@ -78,30 +78,38 @@ void WriteMileageAndDateLines(Output& out, const MaintenanceRecord& record) {
   out.WriteLine(record.View(R::kLocation));
 }
 
-// The four screen lines of one record.
+// The four screen lines of one record, each part of a row in one colour
+// laid out before it goes to the screen.
 void ShowRecord(Session& s, const MaintenanceRecord& record, long long number) {
   using R = MaintenanceRecord;
   Console& con = s.con;
   const ColorSet& c = s.colors;
-  WriteMileageAndDateLines(con, record);
+  {
+    ComposedRow row(con);
+    WriteMileageAndDateLines(row, record);
+  }
 
   con.SetColor(kBlack, c.hiliteColor);
-  con.Write("record #");
-  con.Write(PlainNumberInPlace(number));
+  {
+    ComposedRow row(con);
+    row.Write("record #");
+    row.Write(PlainNumberInPlace(number));
+  }
   con.SetColor(kLightGrey, c.backColor);
-  con.Tab(26);
-  con.Write(FormatNumberInPlace(kScreenCostPattern, record.Cost()));
-  con.Tab(38);
-  con.Write(FormatTextInPlace(kDocumentPattern, record.View(R::kDoc1Number)));
-  con.Tab(47);
-  con.Write(record.View(R::kDoc1Type));
-  con.Tab(59);
-  con.Write(FormatTextInPlace(kDocumentPattern, record.View(R::kDoc2Number)));
-  con.Tab(70);
-  con.WriteLine(record.View(R::kDoc2Type));
+  ComposedRow row(con);
+  row.Tab(26);
+  row.Write(FormatNumberInPlace(kScreenCostPattern, record.Cost()));
+  row.Tab(38);
+  row.Write(FormatTextInPlace(kDocumentPattern, record.View(R::kDoc1Number)));
+  row.Tab(47);
+  row.Write(record.View(R::kDoc1Type));
+  row.Tab(59);
+  row.Write(FormatTextInPlace(kDocumentPattern, record.View(R::kDoc2Number)));
+  row.Tab(70);
+  row.WriteLine(record.View(R::kDoc2Type));
 
-  con.Tab(15);
-  con.WriteLine(kRule);
+  row.Tab(15);
+  row.WriteLine(kRule);
 }
 
 // The four printed lines of one record.

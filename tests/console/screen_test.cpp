@@ -282,6 +282,61 @@ TEST(ScreenCells, ACellOutsideTheScreenIsAFault) {
   }
 }
 
+TEST(ScreenComposedRow, LeavesTheCellsAndCursorOfTheWritesMadeOneByOne) {
+  // Rows of texts and tabs from any column (a pending wrap too, blanks not
+  // stored before it), in a colour unlike the cells under them: those that fit, tabs back and to
+  // where the cursor is, texts that run past the row's end.
+  std::mt19937 random(20261226);
+  const auto pick = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  for (int round = 0; round < 400; ++round) {
+    Screen direct;
+    direct.SetWindow(3, kScreenRows);
+    const int rowsBefore = pick(0, 30);
+    for (int row = 0; row < rowsBefore; ++row) {
+      direct.SetColor(pick(0, 31), pick(0, 7));
+      direct.WriteLine(std::string(static_cast<std::size_t>(pick(0, 80)), 'x'));
+    }
+    direct.Write(std::string(static_cast<std::size_t>(pick(0, 80)), 'y'));
+    // A tab past the stored cells only moves the cursor: the row then
+    // starts after blanks not stored yet.
+    if (pick(0, 1) == 0) direct.Tab(pick(1, 80));
+    direct.SetColor(pick(0, 31), pick(0, 7));
+    Screen composed = direct;
+    {
+      ComposedRow row(composed);
+      const int steps = pick(1, 12);
+      for (int step = 0; step < steps; ++step) {
+        switch (pick(0, 5)) {
+          case 0:
+          case 1:
+          case 2: {
+            const std::string text(static_cast<std::size_t>(pick(0, 30)),
+                                   static_cast<char>('a' + step));
+            direct.Write(text);
+            row.Write(text);
+            break;
+          }
+          case 3:
+          case 4: {
+            const int col = pick(0, 82);
+            direct.Tab(col);
+            row.Tab(col);
+            break;
+          }
+          default:
+            direct.EndLine();
+            row.EndLine();
+        }
+      }
+    }
+    ASSERT_EQ(composed.Cells(), direct.Cells()) << "round " << round;
+    ASSERT_EQ(composed.CursorRow(), direct.CursorRow()) << "round " << round;
+    ASSERT_EQ(composed.CursorCol(), direct.CursorCol()) << "round " << round;
+  }
+}
+
 TEST(ScreenCursor, LocateRowKeepsTheColumn) {
   Screen s;
   s.Locate(3, 17);
