@@ -126,11 +126,14 @@ NumberReading Convert(const std::string& shaped) {
     reading.exact = true;
     return reading;
   }
-  // Up to six significant digits, a number of the stored range comes back
-  // as itself; zero is exact when the text is.
+  // Up to six significant digits, a number below 2^24 comes back as
+  // itself; zero is exact when the text is. From 2^24 on every digit of the
+  // whole number is written back (89794300 is held as 89794304), so the
+  // value kept decides.
   const std::size_t digits = SignificantDigits(shaped);
-  reading.exact =
-      digits == 0 || (digits <= 6 && reading.value != 0) || SameDecimalValue(shaped, reading.value);
+  reading.exact = digits == 0 ||
+                  (digits <= 6 && reading.value != 0 && std::fabs(reading.value) < 0x1p24f) ||
+                  SameDecimalValue(shaped, reading.value);
   return reading;
 }
 
@@ -251,8 +254,8 @@ std::optional<NumberReading> QuickNumber(std::string_view text, std::size_t mark
   NumberReading reading;
   reading.value = StoredSingle(negative ? -single : single);
   // A whole number below 2^24 is held exactly; up to six significant digits
-  // one comes back as itself (as Convert has it).
-  if ((!fraction && single < 0x1p24f) || (last > 0 && last <= 6)) {
+  // one below 2^24 comes back as itself (as Convert has it).
+  if (single < 0x1p24f && (!fraction || (last > 0 && last <= 6))) {
     reading.exact = true;
     return reading;
   }

@@ -119,8 +119,8 @@ TEST(ReadPlainNumber, DecimalsReadAsTheNearestSingleAndJudgedAsAnAmountIs) {
   // Decimals of up to seventeen digits, up to all of them after the point:
   // the short ones are read straight from their digits, the others the long
   // way. Each is the nearest single, exact as the same text read as an
-  // amount (always the long way) is, and below 2^24 exact exactly where it
-  // writes back as itself.
+  // amount (always the long way) is, and exact exactly where it writes back
+  // as itself.
   std::mt19937 random(23);
   for (int n = 0; n < 300000; ++n) {
     const int length = 1 + static_cast<int>(random() % (n % 4 == 0 ? 17 : 9));
@@ -140,9 +140,7 @@ TEST(ReadPlainNumber, DecimalsReadAsTheNearestSingleAndJudgedAsAnAmountIs) {
     ASSERT_EQ(reading.value, nearest) << text;
     ASSERT_EQ(amount.value, nearest) << text;
     ASSERT_EQ(reading.exact, amount.exact) << text;
-    if (std::fabs(reading.value) < 0x1p24f) {
-      ASSERT_EQ(reading.exact, SameDecimalValue(text, reading.value)) << text;
-    }
+    ASSERT_EQ(reading.exact, SameDecimalValue(text, reading.value)) << text;
   }
   // Singles that are the number itself, their steps a half, a quarter, an
   // eighth: exact as the long way judges them.
@@ -192,6 +190,12 @@ TEST(ReadPlainNumber, ExactOnlyWhereTheStoredValueWritesBackAsTheNumberRead) {
       {"4194304.5", true, 4194304.5f},
       {"1000000.01", false, 1000000},
       {"123456789", false, 123456792},
+      // From 2^24 on a whole number is written back with every digit: six
+      // significant digits are exact only where the single is the number.
+      {"89794300", false, 89794304},
+      {"1234560000", true, 1234560000},
+      {"1e20", false, 1e20f},
+      {"-4.5e7", true, -45000000},
       {"99999999999999999999", false, 1e20f},
       {"0.1000000001", false, 0.1f},
       // Below 2^-126 the record holds zero; the smallest it holds, 2^-126,
