@@ -211,35 +211,6 @@ void Increment(std::string& digits) {
   digits.insert(digits.begin(), '1');
 }
 
-// |value| * 10^decimals rounded to a whole number, halves away from zero,
-// when that can be worked out exactly in 64 bits: the float is
-// mantissa * 2^exponent, so the product is mantissa * 10^decimals shifted by
-// the exponent, and the bits shifted out decide the rounding. Nothing when
-// the value or the decimals are too large for that.
-std::optional<std::uint64_t> RoundedMagnitude(float value, int decimals) {
-  static constexpr std::array<std::uint64_t, 10> kPowersOfTen = {
-      1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000, 1'000'000'000};
-  if (decimals < 0 || decimals >= static_cast<int>(kPowersOfTen.size())) return std::nullopt;
-  const auto bits = std::bit_cast<std::uint32_t>(value) & 0x7FFF'FFFFu;
-  const std::uint32_t biased = bits >> 23;
-  const std::uint32_t fraction = bits & 0x7F'FFFFu;
-  // Subnormals have no hidden bit and the exponent of the smallest normal.
-  const std::uint64_t mantissa = biased == 0 ? fraction : (fraction | 0x80'0000u);
-  const int exponent = (biased == 0 ? 1 : static_cast<int>(biased)) - 150;
-  // Below 2^24 * 10^9 < 2^54.
-  const std::uint64_t scaled = mantissa * kPowersOfTen[static_cast<std::size_t>(decimals)];
-  if (exponent >= 0) {
-    if (exponent > 9) return std::nullopt;  // would pass 2^63
-    return scaled << exponent;
-  }
-  const int shift = -exponent;
-  // Less than half a unit: scaled < 2^54 <= 2^(shift - 1).
-  if (shift > 55) return 0;
-  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-  const std::uint64_t rest = scaled & ((half << 1) - 1);
-  return (scaled >> shift) + (rest >= half ? 1 : 0);
-}
-
 // The digits of |value| * 10^decimals rounded to a whole number, halves away
 // from zero, computed from the float's exact binary value in decimal digits.
 // Returns "" for a result of zero; otherwise there are no leading zeros.

@@ -1,11 +1,13 @@
 #pragma once
 
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
+
+#include "base/format.h"
 
 namespace odovant {
 
@@ -49,35 +51,6 @@ namespace figure_detail {
 inline constexpr std::uint64_t kPowersOfTen[10] = {
     1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000, 1'000'000'000};
 
-// |value| * 10^decimals rounded to a whole number, halves away from zero,
-// from the float's exact value: the float is mantissa * 2^exponent, so the
-// product is mantissa * 10^decimals shifted by the exponent, and the bits
-// shifted out decide the rounding. False where that does not fit 64 bits.
-inline bool RoundedMagnitude(float value, int decimals, std::uint64_t& magnitude) {
-  const auto bits = std::bit_cast<std::uint32_t>(value) & 0x7FFF'FFFFu;
-  const std::uint32_t biased = bits >> 23;
-  const std::uint32_t fraction = bits & 0x7F'FFFFu;
-  // Subnormals have no hidden bit and the exponent of the smallest normal.
-  const std::uint64_t mantissa = biased == 0 ? fraction : (fraction | 0x80'0000u);
-  const int exponent = (biased == 0 ? 1 : static_cast<int>(biased)) - 150;
-  // Below 2^24 * 10^9 < 2^54.
-  const std::uint64_t scaled = mantissa * kPowersOfTen[decimals];
-  if (exponent >= 0) {
-    if (exponent > 9) return false;  // would pass 2^63
-    magnitude = scaled << exponent;
-    return true;
-  }
-  const int shift = -exponent;
-  if (shift > 55) {  // less than half a unit
-    magnitude = 0;
-    return true;
-  }
-  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-  const std::uint64_t rest = scaled & ((half << 1) - 1);
-  magnitude = (scaled >> shift) + (rest >= half ? 1 : 0);
-  return true;
-}
-
 // The figure the long way (FormatNumber), for a value beyond 64 bits or
 // not finite.
 char* WriteFigureSlowly(const FigureShape& shape, float value, char* to, bool trimmed);
@@ -95,10 +68,12 @@ char* WriteFigureSlowly(const FigureShape& shape, float value, char* to, bool tr
 inline char*
 WriteFigure(const FigureShape& shape, float value, char* to, bool trimmed = false) {
   using figure_detail::kPowersOfTen;
-  std::uint64_t magnitude = 0;
-  if (!std::isfinite(value) || !figure_detail::RoundedMagnitude(value, shape.decimals, magnitude)) {
+  const std::optional<std::uint64_t> rounded =
+      std::isfinite(value) ? RoundedMagnitude(value, shape.decimals) : std::nullopt;
+  if (!rounded) {
     return figure_detail::WriteFigureSlowly(shape, value, to, trimmed);
   }
+  const std::uint64_t magnitude = *rounded;
   // The body, right to left: the decimals, the point, the whole part with
   // its commas, the sign. A figure below one unit has the whole part "0".
   // Room after the body too: it is copied as 48 bytes, of which its own count.
@@ -148,12 +123,14 @@ WriteFigure(const FigureShape& shape, float value, char* to, bool trimmed = fals
 #endif
 inline std::size_t
 FigureLength(const FigureShape& shape, float value, bool trimmed = false) {
-  std::uint64_t magnitude = 0;
-  if (!std::isfinite(value) || !figure_detail::RoundedMagnitude(value, shape.decimals, magnitude)) {
+  const std::optional<std::uint64_t> rounded =
+      std::isfinite(value) ? RoundedMagnitude(value, shape.decimals) : std::nullopt;
+  if (!rounded) {
     char text[kFigureRoom];
     return static_cast<std::size_t>(figure_detail::WriteFigureSlowly(shape, value, text, trimmed) -
                                     text);
   }
+  const std::uint64_t magnitude = *rounded;
   std::uint64_t whole = magnitude / figure_detail::kPowersOfTen[shape.decimals];
   std::size_t digits = 1;
   for (; whole >= 10; whole /= 10) ++digits;
