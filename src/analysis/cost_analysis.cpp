@@ -35,6 +35,13 @@ static_assert(kCurrentMileageLabel.size() == 36 && kSinceLastLabel.size() == 36 
 constexpr int kRowsPerSeparator = 3;
 constexpr int kScreenSeparatorsPerPause = 5;
 constexpr int kPaperSeparatorsPerPause = 12;
+// Records and screen rows between two pauses (a separator after each three
+// records), and the rows of the window they scroll in: exactly a page and
+// its prompt.
+constexpr int kScreenPageRecords = kRowsPerSeparator * kScreenSeparatorsPerPause;
+constexpr int kScreenPageRows = kScreenPageRecords + kScreenSeparatorsPerPause;
+constexpr int kWindowTop = 5;
+static_assert(kScreenRows - kWindowTop + 1 == kScreenPageRows + 1);
 
 bool IsYes(const std::string& answer) {
   return answer == "y" || answer == "Y" || answer == "yes";
@@ -99,13 +106,28 @@ Step StopAtZeroMileage(Session& s) {
   return Step::kReturnPoint;
 }
 
+// A stored single is zero exactly where its exponent byte is (every other
+// exponent gives a number, the smallest as subnormals).
+bool HasMileage(const std::uint8_t* record) {
+  return record[MaintenanceRecord::kMileage.offset + 3] != 0;
+}
+
+// Whether the page that starts with the current record will never be seen:
+// its answer is typed already, and the next page (whose rows and prompt
+// fill the window) comes whole, with no zero mileage in either page to stop
+// the analysis.
+bool CoveredByTheNextPage(Session& s, const RecordStream& records, const CostRow& first) {
+  return !StopsTheAnalysis(first) && records.AheadInRun(2 * kScreenPageRecords - 1, HasMileage) &&
+         s.con.AnswerTypedAhead();
+}
+
 }  // namespace
 
 Step RunCostAnalysis(Session& s) {
   Console& con = s.con;
   const ColorSet& c = s.colors;
   DrawHead(s);
-  con.SetWindow(5, kScreenRows);
+  con.SetWindow(kWindowTop, kScreenRows);
   con.SetColor(kLightGrey, c.backColor);
 
   CostRowCalculator calculator(s.purchaseMileage);
@@ -117,22 +139,34 @@ Step RunCostAnalysis(Session& s) {
   while (records.Next()) {
     const CostRow row = calculator.Add(records.Record());
     s.cumulativeCost = calculator.CumulativeCost();
-    {
-      // The row laid out before it goes to the screen; the date and mileage
-      // are shown before a zero mileage stops the analysis.
-      ComposedRow line(con);
-      WriteRowStart(line, row);
-      if (StopsTheAnalysis(row)) {
-        line.Flush();
-        return StopAtZeroMileage(s);
+    if (rows == 0 && separators == 0 && CoveredByTheNextPage(s, records, row)) {
+      // Its figures are worked out for the rows after it; its rows (all in
+      // the colours the prompt leaves) go by as blank lines.
+      for (int more = 1; more < kScreenPageRecords; ++more) {
+        records.Next();
+        calculator.Pass(records.Record());
       }
-      WriteRowFigures(line, row);
-    }
-    if (++rows == kRowsPerSeparator) {
-      static const std::string kSeparator(kScreenCols, static_cast<char>(kSingleHorizontal));
-      con.WriteLine(kSeparator);
-      rows = 0;
-      ++separators;
+      s.cumulativeCost = calculator.CumulativeCost();
+      con.EndLines(kScreenPageRows);
+      separators = kScreenSeparatorsPerPause;
+    } else {
+      {
+        // The row laid out before it goes to the screen; the date and
+        // mileage are shown before a zero mileage stops the analysis.
+        ComposedRow line(con);
+        WriteRowStart(line, row);
+        if (StopsTheAnalysis(row)) {
+          line.Flush();
+          return StopAtZeroMileage(s);
+        }
+        WriteRowFigures(line, row);
+      }
+      if (++rows == kRowsPerSeparator) {
+        static const std::string kSeparator(kScreenCols, static_cast<char>(kSingleHorizontal));
+        con.WriteLine(kSeparator);
+        rows = 0;
+        ++separators;
+      }
     }
     if (separators == kScreenSeparatorsPerPause) {
       SetPair(s, c.hiliteColor, kLightGrey, kBlack, kLightGrey);
@@ -140,6 +174,7 @@ Step RunCostAnalysis(Session& s) {
       con.SetColor(kLightGrey, c.backColor);
       separators = 0;
     }
+    // (A page passed over is never the last: its last record is not either.)
     if (records.Number() == s.recordCount) s.lastCostRow = row;
   }
 
@@ -200,7 +235,7 @@ Step RunCurrentCost(Session& s) {
   if (!IsYes(answer)) return Step::kReturnPoint;
 
   // Rows 1 to 4 keep the title and the table head above the repeated row.
-  con.SetWindow(5, kScreenRows);
+  con.SetWindow(kWindowTop, kScreenRows);
   con.SetColor(kLightGrey, c.backColor);
   con.Clear();
   con.Locate(5, 5);

@@ -35,6 +35,10 @@ class Backend {
   // the first key is read.
   virtual void BeginInput(const Screen& screen) { Present(screen); }
   virtual Key ReadKey() = 0;
+  // True when the next line input's answer has already arrived and nothing
+  // drawn before it can ever be seen (the backend shows only the final
+  // screen): a screen that later writes will cover whole need not be drawn.
+  virtual bool AnswerTypedAhead() { return false; }
   virtual void Bell() = 0;
   virtual void Sleep(int milliseconds) = 0;
   // Today's date as MM-DD-YYYY.

@@ -47,6 +47,10 @@ class Console : public Screen {
 
   Printer& Print() { return printer_; }
   Backend& Output() { return backend_; }
+  // The next answer has already arrived and nothing drawn before it will be
+  // seen (Backend::AnswerTypedAhead): a page that the next one covers whole
+  // may be passed over.
+  bool AnswerTypedAhead() { return backend_.AnswerTypedAhead(); }
 
   // Shows the final screen and gives the terminal back.
   void Finish();

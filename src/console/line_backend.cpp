@@ -1,5 +1,9 @@
 #include "console/line_backend.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <iostream>
 #include <string>
 
@@ -8,9 +12,63 @@
 
 namespace odovant {
 
-LineBackend::LineBackend() : LineBackend(std::cin, std::cout) {}
+namespace {
+
+// A file descriptor read through a buffer of its own, which says how much
+// can be read without waiting (a pipe's writer may still be typing).
+class DescriptorInput : public std::streambuf {
+ public:
+  explicit DescriptorInput(int fd) : fd_(fd) { setg(buffer_, buffer_, buffer_); }
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    while (!ended_) {
+      const ssize_t got = ::read(fd_, buffer_, sizeof buffer_);
+      if (got > 0) {
+        setg(buffer_, buffer_, buffer_ + got);
+        return traits_type::to_int_type(*gptr());
+      }
+      // The end, or a failing read: the input ends there for good.
+      if (got == 0 || errno != EINTR) ended_ = true;
+    }
+    return traits_type::eof();
+  }
+
+  std::streamsize showmanyc() override {
+    if (ended_) return -1;
+    pollfd ready{fd_, POLLIN, 0};
+    int found = 0;
+    do {
+      found = ::poll(&ready, 1, 0);
+    } while (found < 0 && errno == EINTR);
+    // Nothing yet: a read would wait.
+    if (found != 1) return 0;
+    if (traits_type::eq_int_type(underflow(), traits_type::eof())) return -1;
+    return egptr() - gptr();
+  }
+
+ private:
+  int fd_;
+  bool ended_ = false;
+  char buffer_[64 * 1024];
+};
+
+}  // namespace
+
+LineBackend::LineBackend()
+    : ownInput_(std::make_unique<DescriptorInput>(STDIN_FILENO)),
+      ownStream_(std::make_unique<std::istream>(ownInput_.get())),
+      in_(*ownStream_),
+      out_(std::cout) {}
 
 LineBackend::LineBackend(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
+
+LineBackend::~LineBackend() = default;
+
+bool LineBackend::AnswerTypedAhead() {
+  return !keys_.empty() || in_.rdbuf()->in_avail() > 0;
+}
 
 Key LineBackend::ReadKey() {
   if (keys_.empty()) {

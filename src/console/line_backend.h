@@ -2,6 +2,8 @@
 
 #include <deque>
 #include <iosfwd>
+#include <memory>
+#include <streambuf>
 
 #include "console/backend.h"
 
@@ -13,12 +15,17 @@ namespace odovant {
 // lines of plain text without escape sequences.
 class LineBackend : public Backend {
  public:
-  // Reads standard input and writes standard output.
+  // Reads standard input (its descriptor, through a buffer of its own) and
+  // writes standard output.
   LineBackend();
   LineBackend(std::istream& in, std::ostream& out);
+  ~LineBackend() override;
 
   void Present(const Screen&) override {}
   Key ReadKey() override;
+  // An answer has arrived when a key of it is here or a byte of it can be
+  // read without waiting.
+  bool AnswerTypedAhead() override;
   void Bell() override {}
   // Nobody watches the pauses, so there is no waiting.
   void Sleep(int) override {}
@@ -26,6 +33,8 @@ class LineBackend : public Backend {
   void Finish(const Screen& screen) override;
 
  private:
+  std::unique_ptr<std::streambuf> ownInput_;
+  std::unique_ptr<std::istream> ownStream_;
   std::istream& in_;
   std::ostream& out_;
   std::deque<Key> keys_;

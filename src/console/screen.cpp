@@ -124,6 +124,29 @@ void Screen::SplitColours(Line& line) {
   line.uniform = false;
 }
 
+void Screen::EndLines(int count) {
+  // Down to the window's last row a line at a time; each line after that
+  // scrolls the window.
+  for (; count > 0 && row_ != bottom_; --count) NextRow();
+  if (count == 0) return;
+  wrapPending_ = false;
+  col_ = 1;
+  // The scrolls at once: the rows move up by their number (the window's
+  // height at most), and the rows taken off the top come back at the
+  // bottom, blanked in the current colours.
+  const int height = bottom_ - top_ + 1;
+  const int scrolls = std::min(count, height);
+  if (scrolls < height) {
+    std::array<std::uint8_t, kScreenRows> order{};
+    std::uint8_t* const first = rowAt_.data() + (top_ - 1);
+    const int kept = height - scrolls;
+    for (int i = 0; i < kept; ++i) order[static_cast<std::size_t>(i)] = first[i + scrolls];
+    for (int i = 0; i < scrolls; ++i) order[static_cast<std::size_t>(kept + i)] = first[i];
+    std::copy_n(order.begin(), height, first);
+  }
+  for (int row = bottom_ - scrolls + 1; row <= bottom_; ++row) BlankRow(row);
+}
+
 void Screen::NextRowAtBottom() {
   if (row_ == bottom_) {
     ScrollWindow();

@@ -137,6 +137,9 @@ class Screen {
     EndLine();
   }
   void EndLine() { NextRow(); }
+  // Ends count lines, as that many EndLine calls do; once the window has
+  // scrolled its height, it is blank whatever more come.
+  void EndLines(int count);
   // Output moves to column col: blanks up to it, nothing when there, or
   // column col of the next row when already past it.
   void Tab(int col) {

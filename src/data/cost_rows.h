@@ -32,6 +32,11 @@ class CostRowCalculator {
   // row: the miles since the previous record (since purchase for the first),
   // the cumulative cost and the cumulative cost per mile since purchase.
   CostRow Add(const MaintenanceRecord& record);
+  // Adds the record to the running figures as Add does, without its row.
+  void Pass(const MaintenanceRecord& record) {
+    cumulativeCost_ += record.Cost();
+    cumulativeMiles_ = record.Mileage() - purchaseMileage_;
+  }
 
   float CumulativeCost() const { return cumulativeCost_; }
   float CumulativeMiles() const { return cumulativeMiles_; }

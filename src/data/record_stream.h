@@ -28,6 +28,22 @@ class RecordStream {
   bool Next();
   long long Number() const { return number_; }
   const MaintenanceRecord& Record() const { return record_; }
+  // Whether the count records after the current one, in the walking order,
+  // are all in the run already read and each passes test (called with a
+  // record's stored bytes). False as soon as one is not read yet or fails;
+  // nothing is read.
+  template <typename Test>
+  bool AheadInRun(long long count, Test test) const {
+    const bool newestFirst = order_ == Order::kNewestFirst;
+    const long long last = newestFirst ? number_ - count : number_ + count;
+    if (last < runFirst_ || last >= runFirst_ + runCount_) return false;
+    for (long long ahead = 1; ahead <= count; ++ahead) {
+      const long long next = newestFirst ? number_ - ahead : number_ + ahead;
+      const auto offset = static_cast<std::size_t>(next - runFirst_) * MaintenanceRecord::kLength;
+      if (!test(run_.data() + offset)) return false;
+    }
+    return true;
+  }
 
  private:
   const RecordFile& file_;

@@ -21,6 +21,7 @@ const FormatPattern kScreenCostPattern("$#,###.##");
 const FormatPattern kPrintedCostPattern("$####.##");
 const FormatPattern kDocumentPattern("_#\\     \\");
 constexpr int kScreenPage = 5;    // records between "ENTER for more..."
+constexpr int kRecordRows = 4;    // screen rows of a record
 constexpr int kPrinterPage = 13;  // records between "Ready printer for next page..."
 
 bool IsYes(const std::string& answer) {
@@ -78,10 +79,31 @@ void WriteMileageAndDateLines(Output& out, const MaintenanceRecord& record) {
   out.WriteLine(record.View(R::kLocation));
 }
 
+// The last row of a record.
+void ShowRule(Console& con) {
+  ComposedRow row(con);
+  row.Tab(15);
+  row.WriteLine(kRule);
+}
+
+// The third screen line of a record after its number: cost and documents.
+void WriteCostAndDocumentsLine(ComposedRow& row, const MaintenanceRecord& record) {
+  using R = MaintenanceRecord;
+  row.Tab(26);
+  row.Write(FormatNumberInPlace(kScreenCostPattern, record.Cost()));
+  row.Tab(38);
+  row.Write(FormatTextInPlace(kDocumentPattern, record.View(R::kDoc1Number)));
+  row.Tab(47);
+  row.Write(record.View(R::kDoc1Type));
+  row.Tab(59);
+  row.Write(FormatTextInPlace(kDocumentPattern, record.View(R::kDoc2Number)));
+  row.Tab(70);
+  row.WriteLine(record.View(R::kDoc2Type));
+}
+
 // The four screen lines of one record, each part of a row in one colour
 // laid out before it goes to the screen.
 void ShowRecord(Session& s, const MaintenanceRecord& record, long long number) {
-  using R = MaintenanceRecord;
   Console& con = s.con;
   const ColorSet& c = s.colors;
   {
@@ -96,20 +118,20 @@ void ShowRecord(Session& s, const MaintenanceRecord& record, long long number) {
     row.Write(PlainNumberInPlace(number));
   }
   con.SetColor(kLightGrey, c.backColor);
-  ComposedRow row(con);
-  row.Tab(26);
-  row.Write(FormatNumberInPlace(kScreenCostPattern, record.Cost()));
-  row.Tab(38);
-  row.Write(FormatTextInPlace(kDocumentPattern, record.View(R::kDoc1Number)));
-  row.Tab(47);
-  row.Write(record.View(R::kDoc1Type));
-  row.Tab(59);
-  row.Write(FormatTextInPlace(kDocumentPattern, record.View(R::kDoc2Number)));
-  row.Tab(70);
-  row.WriteLine(record.View(R::kDoc2Type));
+  {
+    ComposedRow row(con);
+    WriteCostAndDocumentsLine(row, record);
+  }
+  ShowRule(con);
+}
 
-  row.Tab(15);
-  row.WriteLine(kRule);
+// A page that the next full page will cover, its answer already typed:
+// every row a record ends in is written in the same colours, and the window
+// of 23 rows keeps only the last of the page's rows, its last record's rule,
+// above its prompt. So the rows before go by as blank lines.
+void PassOverPage(Console& con) {
+  con.EndLines(kScreenPage * kRecordRows - 1);
+  ShowRule(con);
 }
 
 // The four printed lines of one record.
@@ -161,8 +183,17 @@ Step RunHistory(Session& s) {
 
   int page = 1;
   ViewerRecords records(s.logFile, s.recordCount);
+  long long taken = 0;
   while (records.Next()) {
-    ShowRecord(s, records.Record(), records.Number());
+    ++taken;
+    if (page == 1 && s.recordCount - taken + 1 >= 2 * kScreenPage && con.AnswerTypedAhead()) {
+      // The page's records are still read, as a shown page's are.
+      for (int more = 1; more < kScreenPage; ++more, ++taken) records.Next();
+      PassOverPage(con);
+      page = kScreenPage;
+    } else {
+      ShowRecord(s, records.Record(), records.Number());
+    }
     ++page;
     if (page == kScreenPage + 1) {
       SetPair(s, c.hiliteColor, kLightGrey, kBlack, kLightGrey);

@@ -1,6 +1,7 @@
 #include "console/line_backend.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <sstream>
@@ -152,6 +153,74 @@ TEST(LineBackend, ALineOfAnyLengthGivesTheFirst255CharactersOfTheAnswer) {
       EXPECT_EQ(con.LineInput(""), "next") << "the next line starts after the long one's end";
     }
   }
+}
+
+// Standard input replaced by a pipe for the life of the object.
+class PipedStandardInput {
+ public:
+  PipedStandardInput() {
+    saved_ = ::dup(STDIN_FILENO);
+    ok_ = saved_ >= 0 && ::pipe(ends_) == 0 && ::dup2(ends_[0], STDIN_FILENO) == STDIN_FILENO;
+  }
+  ~PipedStandardInput() {
+    CloseWriter();
+    if (ends_[0] >= 0) ::close(ends_[0]);
+    if (saved_ >= 0) {
+      ::dup2(saved_, STDIN_FILENO);
+      ::close(saved_);
+    }
+  }
+  PipedStandardInput(const PipedStandardInput&) = delete;
+  PipedStandardInput& operator=(const PipedStandardInput&) = delete;
+
+  bool Ok() const { return ok_; }
+  void Type(const std::string& bytes) const {
+    ASSERT_EQ(::write(ends_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  void CloseWriter() {
+    if (ends_[1] >= 0) ::close(ends_[1]);
+    ends_[1] = -1;
+  }
+
+ private:
+  int saved_ = -1;
+  int ends_[2] = {-1, -1};
+  bool ok_ = false;
+};
+
+TEST(LineBackend, AnAnswerIsTypedAheadOnlyOnceAByteOfItHasArrived) {
+  // Standard input: a pipe whose writer types as the test goes. Asking
+  // never waits, and never takes the end of the input for an answer.
+  PipedStandardInput input;
+  ASSERT_TRUE(input.Ok());
+  LineBackend backend;
+  EXPECT_FALSE(backend.AnswerTypedAhead()) << "nothing typed yet";
+  input.Type("ab\n\n");
+  EXPECT_TRUE(backend.AnswerTypedAhead());
+  EXPECT_EQ(backend.ReadKey().code, 'a');
+  EXPECT_TRUE(backend.AnswerTypedAhead()) << "the rest of the line";
+  EXPECT_EQ(backend.ReadKey().code, 'b');
+  EXPECT_EQ(backend.ReadKey().kind, Kind::kEnter);
+  EXPECT_TRUE(backend.AnswerTypedAhead()) << "the empty line";
+  EXPECT_EQ(backend.ReadKey().kind, Kind::kEnter);
+  EXPECT_FALSE(backend.AnswerTypedAhead()) << "all read, the writer still there";
+  input.Type("c");
+  input.CloseWriter();
+  EXPECT_TRUE(backend.AnswerTypedAhead()) << "a last line without its end";
+  EXPECT_EQ(backend.ReadKey().code, 'c');
+  EXPECT_EQ(backend.ReadKey().kind, Kind::kEnter);
+  EXPECT_FALSE(backend.AnswerTypedAhead()) << "the end of the input is no answer";
+  EXPECT_EQ(backend.ReadKey().kind, Kind::kEndOfInput);
+  EXPECT_FALSE(backend.AnswerTypedAhead());
+
+  // A stream given to it: the same while bytes are left.
+  std::istringstream in("y\n");
+  std::ostringstream out;
+  LineBackend given(in, out);
+  EXPECT_TRUE(given.AnswerTypedAhead());
+  EXPECT_EQ(given.ReadKey().code, 'y');
+  EXPECT_EQ(given.ReadKey().kind, Kind::kEnter);
+  EXPECT_FALSE(given.AnswerTypedAhead());
 }
 
 }  // namespace

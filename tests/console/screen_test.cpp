@@ -135,6 +135,51 @@ TEST(ScreenScroll, ManyScrollsInChangingWindowsKeepEveryRowInPlace) {
   }
 }
 
+TEST(ScreenScroll, EndLinesLeavesWhatAsManyEndLinesLeave) {
+  // Windows of every height, the cursor in, at the bottom of and below the
+  // window, counts below, at and past the height; then more text in other
+  // colours, so that rows blanked in the wrong colours or left in the wrong
+  // order show.
+  std::mt19937 random(20261226);
+  const auto pick = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  for (int trial = 0; trial < 2000; ++trial) {
+    Screen one;
+    const int top = pick(1, kScreenRows);
+    const int bottom = pick(top, kScreenRows);
+    for (int row = 1; row <= kScreenRows; ++row) {
+      one.SetColor(pick(0, 31), pick(0, 7));
+      one.Locate(row, pick(1, 40));
+      one.Write(std::string(static_cast<std::size_t>(pick(0, 40)), static_cast<char>('a' + row)));
+    }
+    one.SetWindow(top, bottom);
+    one.Locate(pick(1, kScreenRows), pick(1, kScreenCols));
+    if (pick(0, 3) == 0) one.Write(std::string(static_cast<std::size_t>(pick(1, 90)), '#'));
+    one.SetColor(pick(0, 31), pick(0, 7));
+    Screen many = one;
+    const int count = pick(0, 3 * (bottom - top + 1) + 2);
+    one.EndLines(count);
+    for (int i = 0; i < count; ++i) many.EndLine();
+    for (int more = 0; more < 4; ++more) {
+      const int fg = pick(0, 31);
+      const int bg = pick(0, 7);
+      const std::string text(static_cast<std::size_t>(pick(0, 100)), static_cast<char>('A' + more));
+      for (Screen* screen : {&one, &many}) {
+        screen->SetColor(fg, bg);
+        screen->WriteLine(text);
+      }
+    }
+    ASSERT_EQ(one.CursorRow(), many.CursorRow()) << "trial " << trial;
+    ASSERT_EQ(one.CursorCol(), many.CursorCol()) << "trial " << trial;
+    for (int r = 1; r <= kScreenRows; ++r) {
+      for (int c = 1; c <= kScreenCols; ++c) {
+        ASSERT_EQ(one.At(r, c), many.At(r, c)) << "trial " << trial << " row " << r << " col " << c;
+      }
+    }
+  }
+}
+
 TEST(ScreenWindow, ClearBlanksOnlyTheWindowInCurrentColours) {
   Screen s;
   s.Locate(1, 1);
