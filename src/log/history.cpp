@@ -22,6 +22,10 @@ const FormatPattern kPrintedCostPattern("$####.##");
 const FormatPattern kDocumentPattern("_#\\     \\");
 constexpr int kScreenPage = 5;    // records between "ENTER for more..."
 constexpr int kRecordRows = 4;    // screen rows of a record
+constexpr int kWindowTop = 3;     // the records scroll below the title
+// A full page and its prompt leave two rows of the window to the page
+// before: its last rule and its prompt.
+static_assert(kScreenRows - kWindowTop + 1 == kScreenPage * kRecordRows + 1 + 2);
 constexpr int kPrinterPage = 13;  // records between "Ready printer for next page..."
 
 bool IsYes(const std::string& answer) {
@@ -175,7 +179,7 @@ Step RunHistory(Session& s) {
   con.SetColor(kLightGrey, c.backColor);
   Repeat(con, kDoubleHorizontal, kScreenCols);
   con.EndLine();
-  con.SetWindow(3, kScreenRows);
+  con.SetWindow(kWindowTop, kScreenRows);
 
   s.recovery = Recovery::kNoData;
   // Fails for an empty log (there is no record 0): NoDataRecovery then.
