@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 
 #include "base/cp437.h"
@@ -85,9 +87,22 @@ std::string Listed(const std::vector<std::string>& names) {
 // Whether a text may hold bytes that are not UTF-8: any byte from 0x80 up
 // (a number or a record number is a few bytes, looked at one by one).
 bool AnyHighByte(std::string_view text) {
-  unsigned char any = 0;
-  for (const char c : text) any |= static_cast<unsigned char>(c);
-  return (any & 0x80) != 0;
+  // Eight bytes at a time, then four, then one by one.
+  std::uint64_t any = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    any |= word;
+  }
+  if (i + 4 <= text.size()) {
+    std::uint32_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    any |= word;
+    i += 4;
+  }
+  for (; i < text.size(); ++i) any |= static_cast<unsigned char>(text[i]);
+  return (any & 0x8080808080808080u) != 0;
 }
 
 bool SameName(std::string_view a, std::string_view b) {

@@ -46,20 +46,22 @@ bool Digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// A stored date of the screens' own form, "MM/DD/YY" filling the field, read
-// at once; any other form goes through ReadServiceDate, which reads this one
-// the same.
-std::optional<CalendarDate> StoredServiceDate(std::string_view stored, int currentYear) {
+// A stored date as YYYYMMDD, 0 where it does not read as a date (or is
+// blank). The screens' own form, "MM/DD/YY" filling the field, is read at
+// once; any other goes through ReadServiceDate, which reads this one the
+// same.
+std::int32_t StoredDateKey(std::string_view stored, int currentYear) {
   const char* d = stored.data();
   if (stored.size() == 8 && Digit(d[0]) && Digit(d[1]) && d[2] == '/' && Digit(d[3]) &&
       Digit(d[4]) && d[5] == '/' && Digit(d[6]) && Digit(d[7])) {
-    const CalendarDate date{FullYear((d[6] - '0') * 10 + (d[7] - '0'), currentYear),
-                            (d[0] - '0') * 10 + (d[1] - '0'), (d[3] - '0') * 10 + (d[4] - '0')};
-    if (!IsCalendarDate(date.year, date.month, date.day)) return std::nullopt;
-    return date;
+    const int year = FullYear((d[6] - '0') * 10 + (d[7] - '0'), currentYear);
+    const int month = (d[0] - '0') * 10 + (d[1] - '0');
+    const int day = (d[3] - '0') * 10 + (d[4] - '0');
+    return IsCalendarDate(year, month, day) ? year * 10000 + month * 100 + day : 0;
   }
-  if (Trimmed(stored).empty()) return std::nullopt;
-  return ReadServiceDate(stored, currentYear);
+  if (Trimmed(stored).empty()) return 0;
+  const auto date = ReadServiceDate(stored, currentYear);
+  return date ? DateKey(*date) : 0;
 }
 
 // 32 bits of a record's hash for its entry among those seen: all of its
@@ -121,14 +123,13 @@ void PlausibilityRules::Add(const MaintenanceRecord& record, long long id, long 
              PlainDecimal(context_.purchaseMileage) + " on the sheet");
   }
   const std::string_view stored = record.View(MaintenanceRecord::kServiceDate);
-  const auto date = StoredServiceDate(stored, context_.currentYear);
-  if (!date) {
+  const std::int32_t key8 = StoredDateKey(stored, context_.currentYear);
+  if (key8 == 0) {
     if (told && !Trimmed(stored).empty()) {
       Tell(id, "ServiceDate", Quote(stored) + " does not read as a date");
     }
     return;
   }
-  const std::int32_t key8 = DateKey(*date);
   if (told && key8 > today_) {
     Tell(id, "ServiceDate", std::string(Trimmed(stored)) + " lies in the future");
   }
