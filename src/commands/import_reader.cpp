@@ -105,6 +105,20 @@ bool AnyHighByte(std::string_view text) {
   return (any & 0x8080808080808080u) != 0;
 }
 
+// A text of printable ASCII alone (as the row says) stored as it is, its
+// padding dropped, where it fits the field; false, nothing stored, where it
+// does not (it is then read as any other text, and told too long).
+bool StorePrintable(std::string_view value, const FieldSpec& field, MaintenanceRecord& record) {
+  if (field.justify == Justify::kLeft) {
+    while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+  } else {
+    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+  }
+  if (value.size() > field.text.width) return false;
+  record.SetText(field.text, value, field.justify);
+  return true;
+}
+
 bool SameName(std::string_view a, std::string_view b) {
   return Lower(Trim(a)) == Lower(Trim(b));
 }
@@ -536,6 +550,7 @@ bool ImportReader::ReadFields(const CsvRow& row, const RowParts& parts, Maintena
   }();
   record = blank;
   bool good = true;
+  const bool printable = row.Printable();
   const std::size_t n = std::min(columns_.size(), row.Size());
   for (std::size_t i = 0; i < n; ++i) {
     const ColumnPlan& plan = plans_[i];
@@ -543,7 +558,8 @@ bool ImportReader::ReadFields(const CsvRow& row, const RowParts& parts, Maintena
     const Column& column = columns_[i];
     const std::string_view value = row.Field(i);
     // A text's conversion finds bytes that are not UTF-8 by itself.
-    if (plan.use != FieldUse::kText && AnyHighByte(value) && FindMalformedUtf8(value)) {
+    if (plan.use != FieldUse::kText && !printable && AnyHighByte(value) &&
+        FindMalformedUtf8(value)) {
       Problem(line, column.name, "bytes that are not UTF-8");
       good = false;
       continue;
@@ -556,6 +572,7 @@ bool ImportReader::ReadFields(const CsvRow& row, const RowParts& parts, Maintena
         good = ReadDate(line, column, value, *plan.field, record) && good;
         break;
       case FieldUse::kText:
+        if (printable && StorePrintable(value, *plan.field, record)) break;
         good = ReadText(line, column.name, value, *plan.field, record) && good;
         break;
       case FieldUse::kNone:
