@@ -309,14 +309,15 @@ std::string PlainDecimal(float value) {
 }
 
 NumberReading ReadPlainNumber(std::string_view text, bool decimalComma) {
-  // The usual amount or mileage: up to seven digits, a mark among them
-  // perhaps, nothing else. Both numbers of the division are exact singles
-  // (below 2^24), so the quotient is the nearest single to the number, as
-  // QuickNumber finds it. A whole number or one of up to six digits is
-  // exact; the others go the usual way.
-  if (!text.empty() && text.size() <= 8) {
+  // The usual amount or mileage: digits with a mark among them perhaps,
+  // nothing else, its form known in one pass. Up to seven digits both
+  // numbers of the division are exact singles (below 2^24), so the quotient
+  // is the nearest single to the number, as QuickNumber finds it; a whole
+  // number or one of up to six digits is exact. Longer ones go to
+  // QuickNumber at once, the others the usual way.
+  if (!text.empty() && text.size() <= 16) {
     const char mark = decimalComma ? ',' : '.';
-    std::uint32_t whole = 0;
+    std::uint64_t whole = 0;
     std::size_t markAt = std::string_view::npos;
     bool plain = true;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -338,6 +339,8 @@ NumberReading ReadPlainNumber(std::string_view text, bool decimalComma) {
       reading.value = StoredSingle(static_cast<float>(whole) / kTens[after]);
       return reading;
     }
+    NumberReading quick;
+    if (plain && digits >= 1 && QuickNumber(text, markAt, digits, quick)) return quick;
   }
   text = TrimBlanks(text);
   if (text.empty()) return {};

@@ -150,11 +150,11 @@ void PlausibilityRules::AddReading(const Reading& reading) {
   }
   // The steps from the reading before (a reading before the first is all
   // zero), told in the id's lowest bit, then the mileage.
-  std::uint8_t entry[2 * kMaxVarint + sizeof(float)];
+  std::uint8_t* entry = readings_->Room(2 * kMaxVarint + sizeof(float));
   std::size_t size = PutVarint(Step(last_.id, reading.id) << 1 | (reading.told ? 1 : 0), entry);
   size += PutVarint(Step(last_.date, reading.date), entry + size);
   std::memcpy(entry + size, &reading.mileage, sizeof(float));
-  readings_->Append(entry, size + sizeof(float));
+  readings_->Added(size + sizeof(float));
   if (readingCount_ > 0) {
     if (reading.date < last_.date && inDateOrder_) {
       inDateOrder_ = false;
@@ -328,13 +328,13 @@ void PlausibilityRules::ProbeWaiting() {
     const bool mayHold = (word & mask) == mask;
     word |= mask;
     if (mayHold) candidates_.push_back({seen, seenCount_});
-    std::uint8_t entry[sizeof(std::uint32_t) + 2 * kMaxVarint];
+    std::uint8_t* entry = seen_->Room(sizeof(std::uint32_t) + 2 * kMaxVarint);
     const std::uint32_t fold = Fold(seen.hash);
     std::memcpy(entry, &fold, sizeof fold);
     std::size_t size = sizeof fold;
     size += PutVarint(Step(lastSeenId_, seen.id), entry + size);
     size += PutVarint(Step(lastSeenKey_, seen.key), entry + size);
-    seen_->Append(entry, size);
+    seen_->Added(size);
     lastSeenId_ = seen.id;
     lastSeenKey_ = seen.key;
     ++seenCount_;

@@ -27,6 +27,13 @@ class Spool {
     }
     AppendAndFlush(static_cast<const std::uint8_t*>(bytes), size);
   }
+  // Room for up to `most` bytes at the end, written in place: Added(n)
+  // then keeps the n written (for entries built a byte at a time).
+  std::uint8_t* Room(std::size_t most) {
+    if (kGathered - used_ < most) Flush();
+    return buffer_.data() + used_;
+  }
+  void Added(std::size_t n) { used_ += n; }
   // Writes out what is gathered.
   void Flush();
   // Reads size bytes from offset of all that was added.
