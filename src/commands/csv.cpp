@@ -145,18 +145,18 @@ void CsvReader::MarkAll() {
       const __m128i quote = _mm_set1_epi8('"');
       const __m128i cr = _mm_set1_epi8('\r');
       const __m128i lf = _mm_set1_epi8('\n');
-      const __m128i space = _mm_set1_epi8(' ');
-      const __m128i del = _mm_set1_epi8(0x7F);
+      const __m128i one = _mm_set1_epi8(1);
+      const __m128i printableFrom = _mm_set1_epi8(0x21);
       for (int part = 0; part < 4; ++part) {
         const __m128i bytes =
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 16 * part));
-        const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf));
         const __m128i hits = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, delimiter), _mm_cmpeq_epi8(bytes, quote)), ends);
-        // Below a blank as signed bytes: the controls, and every byte from
-        // 0x80 up.
-        const __m128i unprintable = _mm_andnot_si128(
-            ends, _mm_or_si128(_mm_cmplt_epi8(bytes, space), _mm_cmpeq_epi8(bytes, del)));
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, delimiter), _mm_cmpeq_epi8(bytes, quote)),
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+        // One up, as signed bytes: 0x20 to 0x7E become 0x21 to 0x7F, every
+        // other byte falls below 0x21 (0x7F to 0xFE turn negative, 0xFF
+        // turns 0).
+        const __m128i unprintable = _mm_cmplt_epi8(_mm_add_epi8(bytes, one), printableFrom);
         bits |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(hits))} << (16 * part);
         odd |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(unprintable))} << (16 * part);
       }
@@ -168,9 +168,8 @@ void CsvReader::MarkAll() {
     const std::size_t last = std::min<std::size_t>(64, end_ - at);
     for (std::size_t i = 0; i < last; ++i) {
       const char c = text[at + i];
-      const bool end = c == '\r' || c == '\n';
-      if (c == delimiter_ || c == '"' || end) bits |= std::uint64_t{1} << i;
-      if (!end && (c < ' ' || c > '~')) odd |= std::uint64_t{1} << i;
+      if (c == delimiter_ || c == '"' || c == '\r' || c == '\n') bits |= std::uint64_t{1} << i;
+      if (c < ' ' || c > '~') odd |= std::uint64_t{1} << i;
     }
     marks_[w] = bits;
     odd_[w] = odd;

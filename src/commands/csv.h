@@ -92,7 +92,8 @@ class CsvReader {
   int Peek();  // the next byte, or -1 at the end
   void Skip() { ++pos_; }
   // Marks the delimiters, quotes and line ends of the buffer, a bit a byte,
-  // and, apart, the bytes that are not printable ASCII (line ends aside).
+  // and, apart, the bytes that are not printable ASCII (line ends too: the
+  // usual row has its only one at its end, which is not looked at).
   void MarkAll();
   // The bytes from pos_ before the next mark (inQuotes: the next quote or
   // line end), up to the end of the buffer.
@@ -116,7 +117,7 @@ class CsvReader {
   char delimiter_;
   std::vector<char> buffer_;
   std::vector<std::uint64_t> marks_;  // bit i of word w: buffer_[64 * w + i] is marked
-  std::vector<std::uint64_t> odd_;    // the same for the bytes not printable, but line ends
+  std::vector<std::uint64_t> odd_;    // the same for the bytes that are not printable
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool atEnd_ = false;

@@ -189,6 +189,8 @@ TEST(CsvReader, SaysWhereARowIsPrintableAsciiAlone) {
       {"1,509.5,Caf\xC3\xA9,Dealer\n", false},
       {"1,509.5,Oil\tfilter,Dealer\n", false},
       {"1,509.5,Oil\x7F,Dealer\n", false},
+      {"1,509.5,Oil\xFF,Dealer\n", false},
+      {"1,509.5,Oil\x1F,Dealer\n", false},
       {"1,509.5,Oil,Dealer" + std::string(60, 'x') + "\x01" + "\n", false},
       {"1,\"two\nlines\",x\n", false},
   };
