@@ -282,8 +282,9 @@ void PlausibilityRules::OrderRules() {
     auto finding = kPlausible;
     if (now.mileage < before->mileage && before->date < now.date) {
       finding = kLower;
-      if (now.told && previous != kJump)
+      if (now.told && previous != kJump) {
         TellLower({now.id, now.mileage, before->mileage, before->id});
+      }
     } else if (limit > 0 && now.mileage - before->mileage > limit) {
       finding = kJump;
       if (now.told && previous != kLower) {
