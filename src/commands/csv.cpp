@@ -91,7 +91,11 @@ void AppendCsvField(std::string_view text, std::string& out) {
 }
 
 CsvReader::CsvReader(ByteSource& source, char delimiter)
-    : source_(source), delimiter_(delimiter), buffer_(64 * 1024), marks_(buffer_.size() / 64 + 1) {
+    : source_(source),
+      delimiter_(delimiter),
+      buffer_(64 * 1024),
+      marks_(buffer_.size() / 64 + 1),
+      odd_(marks_.size()) {
   // A byte order mark is no part of the first field.
   while (end_ < 3 && Fill()) {
   }
@@ -115,6 +119,7 @@ bool CsvReader::Fill() {
   if (buffer_.size() - end_ < kRead / 2) {
     buffer_.resize(end_ + kRead);
     marks_.resize(buffer_.size() / 64 + 1);
+    odd_.resize(marks_.size());
   }
   const std::size_t n = source_.Read(buffer_.data() + end_, buffer_.size() - end_);
   if (n == 0) {
@@ -133,21 +138,30 @@ void CsvReader::MarkAll() {
   for (std::size_t w = pos_ / 64; w < words; ++w) {
     const std::size_t at = w * 64;
     std::uint64_t bits = 0;
+    std::uint64_t odd = 0;
     if (at + 64 <= end_) {
 #if defined(__SSE2__)
       const __m128i delimiter = _mm_set1_epi8(delimiter_);
       const __m128i quote = _mm_set1_epi8('"');
       const __m128i cr = _mm_set1_epi8('\r');
       const __m128i lf = _mm_set1_epi8('\n');
+      const __m128i one = _mm_set1_epi8(1);
+      const __m128i printableFrom = _mm_set1_epi8(0x21);
       for (int part = 0; part < 4; ++part) {
         const __m128i bytes =
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 16 * part));
         const __m128i hits = _mm_or_si128(
             _mm_or_si128(_mm_cmpeq_epi8(bytes, delimiter), _mm_cmpeq_epi8(bytes, quote)),
             _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+        // One up, as signed bytes: 0x20 to 0x7E become 0x21 to 0x7F, every
+        // other byte falls below 0x21 (0x7F to 0xFE turn negative, 0xFF
+        // turns 0).
+        const __m128i unprintable = _mm_cmplt_epi8(_mm_add_epi8(bytes, one), printableFrom);
         bits |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(hits))} << (16 * part);
+        odd |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(unprintable))} << (16 * part);
       }
       marks_[w] = bits;
+      odd_[w] = odd;
       continue;
 #endif
     }
@@ -155,8 +169,10 @@ void CsvReader::MarkAll() {
     for (std::size_t i = 0; i < last; ++i) {
       const char c = text[at + i];
       if (c == delimiter_ || c == '"' || c == '\r' || c == '\n') bits |= std::uint64_t{1} << i;
+      if (c < ' ' || c > '~') odd |= std::uint64_t{1} << i;
     }
     marks_[w] = bits;
+    odd_[w] = odd;
   }
 }
 
@@ -216,6 +232,17 @@ void CsvReader::SetProblem(CsvRow& row, std::string_view problem, bool inField) 
   row.problemField_ = inField ? row.fieldCount_ - 1 : CsvRow::kWholeRow;
 }
 
+bool CsvReader::Printable(std::size_t from, std::size_t to) const {
+  std::uint64_t odd = 0;
+  for (std::size_t w = from / 64; w * 64 < to; ++w) {
+    std::uint64_t bits = odd_[w];
+    if (w == from / 64) bits &= ~std::uint64_t{0} << (from % 64);
+    if ((w + 1) * 64 > to) bits &= (std::uint64_t{1} << (to % 64)) - 1;
+    odd |= bits;
+  }
+  return odd == 0;
+}
+
 bool CsvReader::QuickRow(CsvRow& row, bool& quotedAny) {
   const char* text = buffer_.data();
   const std::size_t words = (end_ + 63) / 64;
@@ -231,6 +258,7 @@ bool CsvReader::QuickRow(CsvRow& row, bool& quotedAny) {
     bits &= bits - 1;
     return at;
   };
+  const std::size_t first = pos_;
   std::size_t start = pos_;
   std::size_t fields = 0;
   std::size_t bytes = 0;
@@ -273,6 +301,7 @@ bool CsvReader::QuickRow(CsvRow& row, bool& quotedAny) {
     ++line_;
     row.size_ = fields;
     row.fieldCount_ = fields;
+    row.printable_ = Printable(first, at);
     quotedAny = quoted;
     return true;
   }
@@ -299,6 +328,7 @@ bool CsvReader::Next(CsvRow& row) {
     row.fieldCount_ = 0;
     row.problem_.clear();
     row.problemField_ = CsvRow::kWholeRow;
+    row.printable_ = false;
     rowBytes_ = 0;
     bool quotedAny = false;
 

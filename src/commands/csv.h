@@ -55,6 +55,9 @@ class CsvRow {
   // The field the problem lies in (a broken quote), or kWholeRow.
   static constexpr std::size_t kWholeRow = static_cast<std::size_t>(-1);
   std::size_t ProblemField() const { return problemField_; }
+  // Every byte of the row's fields is printable ASCII (0x20 to 0x7E). Known
+  // for the usual row, read at once; false says nothing.
+  bool Printable() const { return printable_; }
 
  private:
   friend class CsvReader;
@@ -64,6 +67,7 @@ class CsvRow {
   std::size_t fieldCount_ = 0;
   std::string problem_;
   std::size_t problemField_ = kWholeRow;
+  bool printable_ = false;
 };
 
 // Reads CSV rows (RFC 4180) a buffer at a time: fields separated by the
@@ -87,7 +91,9 @@ class CsvReader {
   bool Fill();
   int Peek();  // the next byte, or -1 at the end
   void Skip() { ++pos_; }
-  // Marks the delimiters, quotes and line ends of the buffer, a bit a byte.
+  // Marks the delimiters, quotes and line ends of the buffer, a bit a byte,
+  // and, apart, the bytes that are not printable ASCII (line ends too: the
+  // usual row has its only one at its end, which is not looked at).
   void MarkAll();
   // The bytes from pos_ before the next mark (inQuotes: the next quote or
   // line end), up to the end of the buffer.
@@ -96,6 +102,8 @@ class CsvReader {
   // no doubled quote, no line end inside quotes and no stray quote (the
   // usual row); false, nothing read, otherwise.
   bool QuickRow(CsvRow& row, bool& quotedAny);
+  // No byte from `from` up to `to` is marked odd.
+  bool Printable(std::size_t from, std::size_t to) const;
   void EndLine(int c);  // counts a line end; takes the LF of a CRLF
   // Takes n bytes of the field from the buffer at pos_ (n more of what it
   // holds), or the one byte `c` (a quote or line end read otherwise).
@@ -109,6 +117,7 @@ class CsvReader {
   char delimiter_;
   std::vector<char> buffer_;
   std::vector<std::uint64_t> marks_;  // bit i of word w: buffer_[64 * w + i] is marked
+  std::vector<std::uint64_t> odd_;    // the same for the bytes that are not printable
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool atEnd_ = false;

@@ -25,7 +25,10 @@
 namespace odovant {
 namespace {
 
-constexpr std::size_t kRunRecords = 64 * 1024 / MaintenanceRecord::kLength;
+// Records go in and out 512 at a time (72 KiB): a run fills whole pages of
+// a log that started empty (144 x 512 is 18 pages of 4 KiB), so that no page
+// is written in two parts.
+constexpr std::size_t kRunRecords = 512;
 
 constexpr std::size_t kRunBytes = kRunRecords * MaintenanceRecord::kLength;
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};

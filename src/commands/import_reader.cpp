@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 
 #include "base/cp437.h"
@@ -85,9 +87,36 @@ std::string Listed(const std::vector<std::string>& names) {
 // Whether a text may hold bytes that are not UTF-8: any byte from 0x80 up
 // (a number or a record number is a few bytes, looked at one by one).
 bool AnyHighByte(std::string_view text) {
-  unsigned char any = 0;
-  for (const char c : text) any |= static_cast<unsigned char>(c);
-  return (any & 0x80) != 0;
+  // Eight bytes at a time, then four, then one by one.
+  std::uint64_t any = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    any |= word;
+  }
+  if (i + 4 <= text.size()) {
+    std::uint32_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    any |= word;
+    i += 4;
+  }
+  for (; i < text.size(); ++i) any |= static_cast<unsigned char>(text[i]);
+  return (any & 0x8080808080808080u) != 0;
+}
+
+// A text of printable ASCII alone (as the row says) stored as it is, its
+// padding dropped, where it fits the field; false, nothing stored, where it
+// does not (it is then read as any other text, and told too long).
+bool StorePrintable(std::string_view value, const FieldSpec& field, MaintenanceRecord& record) {
+  if (field.justify == Justify::kLeft) {
+    while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+  } else {
+    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+  }
+  if (value.size() > field.text.width) return false;
+  record.SetText(field.text, value, field.justify);
+  return true;
 }
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -521,6 +550,7 @@ bool ImportReader::ReadFields(const CsvRow& row, const RowParts& parts, Maintena
   }();
   record = blank;
   bool good = true;
+  const bool printable = row.Printable();
   const std::size_t n = std::min(columns_.size(), row.Size());
   for (std::size_t i = 0; i < n; ++i) {
     const ColumnPlan& plan = plans_[i];
@@ -528,7 +558,8 @@ bool ImportReader::ReadFields(const CsvRow& row, const RowParts& parts, Maintena
     const Column& column = columns_[i];
     const std::string_view value = row.Field(i);
     // A text's conversion finds bytes that are not UTF-8 by itself.
-    if (plan.use != FieldUse::kText && AnyHighByte(value) && FindMalformedUtf8(value)) {
+    if (plan.use != FieldUse::kText && !printable && AnyHighByte(value) &&
+        FindMalformedUtf8(value)) {
       Problem(line, column.name, "bytes that are not UTF-8");
       good = false;
       continue;
@@ -541,6 +572,7 @@ bool ImportReader::ReadFields(const CsvRow& row, const RowParts& parts, Maintena
         good = ReadDate(line, column, value, *plan.field, record) && good;
         break;
       case FieldUse::kText:
+        if (printable && StorePrintable(value, *plan.field, record)) break;
         good = ReadText(line, column.name, value, *plan.field, record) && good;
         break;
       case FieldUse::kNone:

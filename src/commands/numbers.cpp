@@ -4,6 +4,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <optional>
@@ -201,12 +202,12 @@ std::string_view TrimSpaces(std::string_view text) {
 // ten are exact doubles, so their quotient is
 // the nearest double to the number, and rounding it to a single gives the
 // nearest single unless it falls on a midpoint between two (then the long
-// way decides). Exact as Convert judges it. Nothing where the number is not
-// of that kind.
-std::optional<NumberReading> QuickNumber(std::string_view text, std::size_t markAt,
-                                         std::size_t digits) {
+// way decides). Exact as Convert judges it. False where the number is not of
+// that kind.
+bool QuickNumber(std::string_view text, std::size_t markAt, std::size_t digits,
+                 NumberReading& reading) {
   // Fifteen digits make less than 2^53.
-  if (digits > 15) return std::nullopt;
+  if (digits > 15) return false;
   std::uint64_t whole = 0;
   int index = 0;                // the digits read
   int first = -1;               // the first that is not 0
@@ -248,16 +249,15 @@ std::optional<NumberReading> QuickNumber(std::string_view text, std::size_t mark
     const float other =
         std::bit_cast<float>(static_cast<double>(single) < nearest ? bits + 1 : bits - 1);
     if (2 * nearest == static_cast<double>(single) + static_cast<double>(other)) {
-      return std::nullopt;
+      return false;
     }
   }
-  NumberReading reading;
   reading.value = StoredSingle(negative ? -single : single);
   // A whole number below 2^24 is held exactly; up to six significant digits
   // one below 2^24 comes back as itself (as Convert has it).
   if (single < 0x1p24f && (!fraction || (last > 0 && last <= 6))) {
     reading.exact = true;
-    return reading;
+    return true;
   }
   // The single is the number itself (as 1000009.5 is), and every decimal
   // with fewer places (the digits after the point up to the last that is
@@ -270,13 +270,13 @@ std::optional<NumberReading> QuickNumber(std::string_view text, std::size_t mark
     const auto nearestShorter = std::min(lastDigit, 10 - lastDigit);
     if (static_cast<double>(step) * kTens[places] < 2.0 * nearestShorter) {
       reading.exact = true;
-      return reading;
+      return true;
     }
   }
   std::string shaped(text.substr(text[0] == '+' ? 1 : 0));
   if (markAt != std::string_view::npos) shaped[markAt - (text[0] == '+' ? 1 : 0)] = '.';
   reading.exact = SameDecimalValue(shaped, reading.value);
-  return reading;
+  return true;
 }
 
 }  // namespace
@@ -309,6 +309,39 @@ std::string PlainDecimal(float value) {
 }
 
 NumberReading ReadPlainNumber(std::string_view text, bool decimalComma) {
+  // The usual amount or mileage: digits with a mark among them perhaps,
+  // nothing else, its form known in one pass. Up to seven digits both
+  // numbers of the division are exact singles (below 2^24), so the quotient
+  // is the nearest single to the number, as QuickNumber finds it; a whole
+  // number or one of up to six digits is exact. Longer ones go to
+  // QuickNumber at once, the others the usual way.
+  if (!text.empty() && text.size() <= 16) {
+    const char mark = decimalComma ? ',' : '.';
+    std::uint64_t whole = 0;
+    std::size_t markAt = std::string_view::npos;
+    bool plain = true;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto digit = static_cast<std::uint32_t>(text[i] - '0');
+      if (digit <= 9) {
+        whole = whole * 10 + digit;
+      } else if (text[i] == mark && markAt == std::string_view::npos) {
+        markAt = i;
+      } else {
+        plain = false;
+        break;
+      }
+    }
+    const std::size_t digits = text.size() - (markAt == std::string_view::npos ? 0 : 1);
+    const std::size_t after = markAt == std::string_view::npos ? 0 : text.size() - 1 - markAt;
+    if (plain && digits >= 1 && digits <= 7 && (after == 0 || digits <= 6)) {
+      static constexpr float kTens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f};
+      NumberReading reading;
+      reading.value = StoredSingle(static_cast<float>(whole) / kTens[after]);
+      return reading;
+    }
+    NumberReading quick;
+    if (plain && digits >= 1 && QuickNumber(text, markAt, digits, quick)) return quick;
+  }
   text = TrimBlanks(text);
   if (text.empty()) return {};
   NumberReading bad;
@@ -329,7 +362,8 @@ NumberReading ReadPlainNumber(std::string_view text, bool decimalComma) {
   }
   if (digits == 0) return bad;
   if (pos == text.size()) {
-    if (const auto quick = QuickNumber(text, markAt, digits)) return *quick;
+    NumberReading quick;
+    if (QuickNumber(text, markAt, digits, quick)) return quick;
   }
   if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
     ++pos;

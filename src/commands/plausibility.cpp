@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <unordered_map>
 
 #include "base/local_date.h"
@@ -15,7 +16,6 @@ namespace {
 
 constexpr float kMedianTimes = 10;
 constexpr std::size_t kLeastGaps = 3;  // fewer gaps give no median to go by
-constexpr long long kChunk = 4096;     // readings or hashes read back at a time
 constexpr std::size_t kGapBuckets = 1 << 15;
 constexpr std::uint64_t kFilterBits = std::uint64_t{1} << 23;  // 1 MiB
 constexpr int kProbes = 4;
@@ -40,6 +40,43 @@ std::string_view Trimmed(std::string_view text) {
 
 std::string Quote(std::string_view stored) {
   return "\"" + FieldText(Trimmed(stored), Justify::kLeft) + "\"";
+}
+
+bool Digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// A stored date as YYYYMMDD, 0 where it does not read as a date (or is
+// blank). The screens' own form, "MM/DD/YY" filling the field, is read at
+// once; any other goes through ReadServiceDate, which reads this one the
+// same.
+std::int32_t StoredDateKey(std::string_view stored, int currentYear) {
+  const char* d = stored.data();
+  if (stored.size() == 8 && Digit(d[0]) && Digit(d[1]) && d[2] == '/' && Digit(d[3]) &&
+      Digit(d[4]) && d[5] == '/' && Digit(d[6]) && Digit(d[7])) {
+    const int year = FullYear((d[6] - '0') * 10 + (d[7] - '0'), currentYear);
+    const int month = (d[0] - '0') * 10 + (d[1] - '0');
+    const int day = (d[3] - '0') * 10 + (d[4] - '0');
+    return IsCalendarDate(year, month, day) ? year * 10000 + month * 100 + day : 0;
+  }
+  if (Trimmed(stored).empty()) return 0;
+  const auto date = ReadServiceDate(stored, currentYear);
+  return date ? DateKey(*date) : 0;
+}
+
+// 32 bits of a record's hash for its entry among those seen: all of its
+// bits mixed in, as a record the filter could not rule out shares many of
+// them with earlier ones.
+std::uint32_t Fold(std::uint64_t hash) {
+  return static_cast<std::uint32_t>((hash * 0x9E3779B97F4A7C15ull) >> 32);
+}
+
+// The step from one whole number to the next, as the spools keep it.
+std::uint64_t Step(std::int64_t from, std::int64_t to) {
+  return Zigzag(static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from));
+}
+std::int64_t After(std::int64_t from, std::uint64_t zigzagged) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(from) + Unzigzag(zigzagged));
 }
 
 }  // namespace
@@ -86,13 +123,13 @@ void PlausibilityRules::Add(const MaintenanceRecord& record, long long id, long 
              PlainDecimal(context_.purchaseMileage) + " on the sheet");
   }
   const std::string_view stored = record.View(MaintenanceRecord::kServiceDate);
-  if (Trimmed(stored).empty()) return;
-  const auto date = ReadServiceDate(stored, context_.currentYear);
-  if (!date) {
-    if (told) Tell(id, "ServiceDate", Quote(stored) + " does not read as a date");
+  const std::int32_t key8 = StoredDateKey(stored, context_.currentYear);
+  if (key8 == 0) {
+    if (told && !Trimmed(stored).empty()) {
+      Tell(id, "ServiceDate", Quote(stored) + " does not read as a date");
+    }
     return;
   }
-  const std::int32_t key8 = DateKey(*date);
   if (told && key8 > today_) {
     Tell(id, "ServiceDate", std::string(Trimmed(stored)) + " lies in the future");
   }
@@ -108,14 +145,41 @@ void PlausibilityRules::AddReading(const Reading& reading) {
   if (!readings_) {
     readings_.emplace();
     gapBuckets_.assign(kGapBuckets, 0);
+    bucketLow_.assign(kGapBuckets, 0);
+    bucketMixed_.assign(kGapBuckets / 64, 0);
   }
-  readings_->Append(&reading, sizeof reading);
+  // The steps from the reading before (a reading before the first is all
+  // zero), told in the id's lowest bit, then the mileage.
+  std::uint8_t* entry = readings_->Room(2 * kMaxVarint + sizeof(float));
+  std::size_t size = PutVarint(Step(last_.id, reading.id) << 1 | (reading.told ? 1 : 0), entry);
+  size += PutVarint(Step(last_.date, reading.date), entry + size);
+  std::memcpy(entry + size, &reading.mileage, sizeof(float));
+  readings_->Added(size + sizeof(float));
   if (readingCount_ > 0) {
-    if (reading.date < last_.date) inDateOrder_ = false;
+    if (reading.date < last_.date && inDateOrder_) {
+      inDateOrder_ = false;
+      lowers_ = {};
+    }
     const float gap = reading.mileage - last_.mileage;
     if (inDateOrder_ && gap > 0) {
-      ++gapBuckets_[GapBucket(gap)];
+      const std::size_t bucket = GapBucket(gap);
+      const auto low = static_cast<std::uint16_t>(std::bit_cast<std::uint32_t>(gap));
+      if (gapBuckets_[bucket]++ == 0) {
+        bucketLow_[bucket] = low;
+      } else if (bucketLow_[bucket] != low) {
+        bucketMixed_[bucket / 64] |= std::uint64_t{1} << (bucket % 64);
+      }
       ++gapCount_;
+    }
+    // As the rules over the readings in date order judge each one (see
+    // OrderRules).
+    if (inDateOrder_) {
+      if (reading.mileage < last_.mileage && last_.date < reading.date) {
+        if (reading.told) lowers_.push_back({reading.id, reading.mileage, last_.mileage, last_.id});
+      } else if (!risen_ || gap > largestRise_) {
+        risen_ = true;
+        largestRise_ = gap;
+      }
     }
   }
   last_ = reading;
@@ -124,19 +188,30 @@ void PlausibilityRules::AddReading(const Reading& reading) {
 
 void PlausibilityRules::InDateOrder(const std::function<void(const Reading&)>& each) {
   if (readingCount_ == 0) return;
-  readings_->Flush();
+  SpoolReader reader(*readings_);
+  Reading reading{};
+  const auto next = [&] {
+    const std::uint8_t* at = reader.Here(2 * kMaxVarint + sizeof(float));
+    const std::uint8_t* from = at;
+    const std::uint64_t idStep = GetVarint(at);
+    reading.id = After(reading.id, idStep >> 1);
+    reading.told = static_cast<std::int32_t>(idStep & 1);
+    reading.date = static_cast<std::int32_t>(After(reading.date, GetVarint(at)));
+    std::memcpy(&reading.mileage, at, sizeof(float));
+    reader.Skip(static_cast<std::size_t>(at - from) + sizeof(float));
+  };
   if (inDateOrder_) {
-    std::vector<Reading> chunk(kChunk);
-    for (long long start = 0; start < readingCount_; start += kChunk) {
-      const auto n = static_cast<std::size_t>(std::min<long long>(kChunk, readingCount_ - start));
-      readings_->ReadAt(static_cast<std::uint64_t>(start) * sizeof(Reading), chunk.data(),
-                        n * sizeof(Reading));
-      for (std::size_t i = 0; i < n; ++i) each(chunk[i]);
+    for (long long i = 0; i < readingCount_; ++i) {
+      next();
+      each(reading);
     }
     return;
   }
   std::vector<Reading> all(static_cast<std::size_t>(readingCount_));
-  readings_->ReadAt(0, all.data(), all.size() * sizeof(Reading));
+  for (Reading& one : all) {
+    next();
+    one = reading;
+  }
   std::stable_sort(all.begin(), all.end(),
                    [](const Reading& a, const Reading& b) { return a.date < b.date; });
   for (const Reading& reading : all) each(reading);
@@ -162,6 +237,9 @@ std::optional<float> PlausibilityRules::MedianGap() {
   long long rank = gapCount_ / 2;
   std::uint32_t top = 0;
   while (rank >= gapBuckets_[top]) rank -= gapBuckets_[top++];
+  if ((bucketMixed_[top / 64] >> (top % 64) & 1) == 0) {
+    return std::bit_cast<float>(top << 16 | bucketLow_[top]);
+  }
   std::vector<std::uint32_t> low(1 << 16, 0);
   std::optional<float> previous;
   InDateOrder([&](const Reading& reading) {
@@ -186,6 +264,12 @@ void PlausibilityRules::OrderRules() {
     why = "more than " + PlainDecimal(limit) + ", ten times the median gap of " +
           PlainDecimal(*median) + "; --max-gap sets the limit";
   }
+  // In date order with no rise above the limit, the lower mileages kept
+  // aside are all there is to tell.
+  if (inDateOrder_ && !(limit > 0 && risen_ && largestRise_ > limit)) {
+    for (const Lower& lower : lowers_) TellLower(lower);
+    return;
+  }
   // Each record is judged against the one before it; the way back after a
   // mistyped reading (down after a jump, up after a drop) is not told again.
   enum { kPlausible, kLower, kJump } previous = kPlausible;
@@ -199,9 +283,7 @@ void PlausibilityRules::OrderRules() {
     if (now.mileage < before->mileage && before->date < now.date) {
       finding = kLower;
       if (now.told && previous != kJump) {
-        Tell(now.id, "Mileage",
-             PlainDecimal(now.mileage) + " is lower than " + PlainDecimal(before->mileage) +
-                 ", the mileage of " + name_(before->id) + ", dated before it");
+        TellLower({now.id, now.mileage, before->mileage, before->id});
       }
     } else if (limit > 0 && now.mileage - before->mileage > limit) {
       finding = kJump;
@@ -215,6 +297,12 @@ void PlausibilityRules::OrderRules() {
     previous = finding;
     before = now;
   });
+}
+
+void PlausibilityRules::TellLower(const Lower& lower) {
+  Tell(lower.id, "Mileage",
+       PlainDecimal(lower.mileage) + " is lower than " + PlainDecimal(lower.beforeMileage) +
+           ", the mileage of " + name_(lower.beforeId) + ", dated before it");
 }
 
 void PlausibilityRules::SameRecordCheck(const MaintenanceRecord& record, long long id,
@@ -241,7 +329,15 @@ void PlausibilityRules::ProbeWaiting() {
     const bool mayHold = (word & mask) == mask;
     word |= mask;
     if (mayHold) candidates_.push_back({seen, seenCount_});
-    seen_->Append(&seen, sizeof seen);
+    std::uint8_t* entry = seen_->Room(sizeof(std::uint32_t) + 2 * kMaxVarint);
+    const std::uint32_t fold = Fold(seen.hash);
+    std::memcpy(entry, &fold, sizeof fold);
+    std::size_t size = sizeof fold;
+    size += PutVarint(Step(lastSeenId_, seen.id), entry + size);
+    size += PutVarint(Step(lastSeenKey_, seen.key), entry + size);
+    seen_->Added(size);
+    lastSeenId_ = seen.id;
+    lastSeenKey_ = seen.key;
     ++seenCount_;
     // Looked up a block at a time, so that memory stays flat.
     if (candidates_.size() == kCandidateBlock) {
@@ -260,37 +356,44 @@ void PlausibilityRules::ProbeWaiting() {
 
 void PlausibilityRules::SameRecords() {
   if (candidates_.empty()) return;
-  seen_->Flush();
-  // The candidates by hash; each is looked for among the records before it.
-  std::unordered_multimap<std::uint64_t, std::size_t> byHash;
+  // The candidates by the folded hash; each is looked for among the records
+  // before it.
+  std::unordered_multimap<std::uint32_t, std::size_t> byHash;
   // A bit a hash ahead of the table: nearly every record read back has no
   // candidate of its hash, and the bit says so without a look in the table.
-  constexpr std::uint64_t kMarkBits = std::uint64_t{1} << 20;
+  constexpr std::uint32_t kMarkBits = std::uint32_t{1} << 20;
   std::vector<std::uint64_t> marked(kMarkBits / 64, 0);
-  const auto markOf = [](std::uint64_t hash) { return (hash >> 7) & (kMarkBits - 1); };
+  const auto markOf = [](std::uint32_t fold) { return fold >> 12; };
   for (std::size_t i = 0; i < candidates_.size(); ++i) {
-    byHash.emplace(candidates_[i].seen.hash, i);
-    const std::uint64_t bit = markOf(candidates_[i].seen.hash);
+    const std::uint32_t fold = Fold(candidates_[i].seen.hash);
+    byHash.emplace(fold, i);
+    const std::uint32_t bit = markOf(fold);
     marked[bit / 64] |= std::uint64_t{1} << (bit % 64);
   }
   const long long end = candidates_.back().position;
-  std::vector<Seen> chunk(kChunk);
-  for (long long start = 0; start < end; start += kChunk) {
-    const auto n = static_cast<std::size_t>(std::min<long long>(kChunk, end - start));
-    seen_->ReadAt(static_cast<std::uint64_t>(start) * sizeof(Seen), chunk.data(), n * sizeof(Seen));
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::uint64_t bit = markOf(chunk[i].hash);
-      if ((marked[bit / 64] >> (bit % 64) & 1) == 0) continue;
-      const auto [from, to] = byHash.equal_range(chunk[i].hash);
-      std::optional<MaintenanceRecord> earlier;
-      for (auto it = from; it != to; ++it) {
-        Candidate& candidate = candidates_[it->second];
-        if (candidate.found || candidate.position <= start + static_cast<long long>(i)) continue;
-        if (!earlier) earlier.emplace(fetch_(chunk[i].key));
-        if (fetch_(candidate.seen.key) == *earlier) {
-          candidate.found = true;
-          candidate.firstId = chunk[i].id;
-        }
+  SpoolReader reader(*seen_);
+  std::int64_t id = 0;
+  std::int64_t key = 0;
+  for (long long position = 0; position < end; ++position) {
+    const std::uint8_t* at = reader.Here(sizeof(std::uint32_t) + 2 * kMaxVarint);
+    const std::uint8_t* from = at;
+    std::uint32_t fold;
+    std::memcpy(&fold, at, sizeof fold);
+    at += sizeof fold;
+    id = After(id, GetVarint(at));
+    key = After(key, GetVarint(at));
+    reader.Skip(static_cast<std::size_t>(at - from));
+    const std::uint32_t bit = markOf(fold);
+    if ((marked[bit / 64] >> (bit % 64) & 1) == 0) continue;
+    const auto [first, last] = byHash.equal_range(fold);
+    std::optional<MaintenanceRecord> earlier;
+    for (auto it = first; it != last; ++it) {
+      Candidate& candidate = candidates_[it->second];
+      if (candidate.found || candidate.position <= position) continue;
+      if (!earlier) earlier.emplace(fetch_(key));
+      if (fetch_(candidate.seen.key) == *earlier) {
+        candidate.found = true;
+        candidate.firstId = id;
       }
     }
   }

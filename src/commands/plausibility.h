@@ -84,6 +84,14 @@ class PlausibilityRules {
     long long firstId = 0;
     bool found = false;
   };
+  // A mileage lower than the one before it, in date order as the records
+  // came.
+  struct Lower {
+    long long id;
+    float mileage;
+    float beforeMileage;
+    long long beforeId;
+  };
 
   void Tell(long long id, std::string_view field, std::string what);
   void AddReading(const Reading& reading);
@@ -95,6 +103,7 @@ class PlausibilityRules {
   void InDateOrder(const std::function<void(const Reading&)>& each);
   std::optional<float> MedianGap();
   void OrderRules();
+  void TellLower(const Lower& lower);
   // Looks up the candidates waiting: the records that may equal an earlier
   // one.
   void SameRecords();
@@ -108,22 +117,34 @@ class PlausibilityRules {
   std::vector<Finding> findings_;
 
   // The dated records with a mileage wait in a spool, so that memory stays
-  // flat; while they come in date order (as logs mostly do) the median gap
-  // is found from a histogram of the gaps and one more pass. Records out of
-  // date order are sorted in memory.
+  // flat, each as the steps from the one before (a few bytes). While they
+  // come in date order (as logs mostly do) the rules are worked out as they
+  // come: the median gap from a histogram of the gaps (a bucket holding one
+  // value only gives it at once; otherwise one more pass), the mileages
+  // lower than the one before kept aside, and the spool read back only where
+  // a rise is above the limit found at the end. Records out of date order
+  // are sorted in memory.
   std::optional<Spool> readings_;
   long long readingCount_ = 0;
   bool inDateOrder_ = true;
   Reading last_{};
-  std::vector<std::uint32_t> gapBuckets_;  // by the top 16 bits of a positive gap
+  std::vector<std::uint32_t> gapBuckets_;   // by the top 16 bits of a positive gap
+  std::vector<std::uint16_t> bucketLow_;    // the low 16 bits of a bucket's first gap
+  std::vector<std::uint64_t> bucketMixed_;  // a bit a bucket: other gaps in it since
   long long gapCount_ = 0;
+  bool risen_ = false;  // a rise (not a lower mileage) seen, the largest:
+  float largestRise_ = 0;
+  std::vector<Lower> lowers_;  // told ones, in the order they came
 
   // Records the same as an earlier one: a filter of fixed size lets almost
   // every record through at once; the few it cannot rule out are looked up
-  // against the hashes kept in a spool, the bytes deciding.
+  // against the records seen, kept in a spool (32 bits of the hash and the
+  // steps of id and key, a few bytes a record), the bytes deciding.
   std::vector<std::uint64_t> filter_;
   std::optional<Spool> seen_;
   long long seenCount_ = 0;
+  std::int64_t lastSeenId_ = 0;
+  std::int64_t lastSeenKey_ = 0;
   std::vector<Candidate> candidates_;
   // A few records wait for their probe, their filter words fetched ahead,
   // so that the cache misses overlap. Each keeps the count of findings at

@@ -86,4 +86,15 @@ void Spool::ReadAt(std::uint64_t offset, void* into, std::size_t size) const {
   }
 }
 
+void SpoolReader::Refill() {
+  const std::size_t rest = end_ - at_;
+  std::memmove(buffer_.data(), buffer_.data() + at_, rest);
+  const std::size_t n =
+      static_cast<std::size_t>(std::min<std::uint64_t>(kRun - rest, size_ - offset_));
+  spool_.ReadAt(offset_, buffer_.data() + rest, n);
+  offset_ += n;
+  at_ = 0;
+  end_ = rest + n;
+}
+
 }  // namespace odovant

@@ -173,6 +173,39 @@ TEST(CsvReader, FieldsStayWholeAcrossManyBuffers) {
   }
 }
 
+TEST(CsvReader, SaysWhereARowIsPrintableAsciiAlone) {
+  // Each case is the second row of its input, after a first row long enough
+  // to put the byte looked at past a 64-byte word of the buffer's marks. A
+  // row said printable has no byte below a blank, none from 0x7F up; one not
+  // said so is read as any other.
+  const std::string first = std::string(70, 'a') + "\n";
+  const struct {
+    std::string row;
+    bool printable;
+  } cases[] = {
+      {"1,509.5,\"Oil, filter\",Dealer\n", true},
+      {"1,509.5,\"Oil, filter\",Dealer\r\n", true},
+      {"~ !,\"\",x\n", true},
+      {"1,509.5,Caf\xC3\xA9,Dealer\n", false},
+      {"1,509.5,Oil\tfilter,Dealer\n", false},
+      {"1,509.5,Oil\x7F,Dealer\n", false},
+      {"1,509.5,Oil\xFF,Dealer\n", false},
+      {"1,509.5,Oil\x1F,Dealer\n", false},
+      {"1,509.5,Oil,Dealer" + std::string(60, 'x') + "\x01" + "\n", false},
+      {"1,\"two\nlines\",x\n", false},
+  };
+  for (const auto& c : cases) {
+    const std::string text = first + c.row + "2,3\n";
+    StringSource source(text);
+    CsvReader reader(source, ',');
+    CsvRow row;
+    ASSERT_TRUE(reader.Next(row));
+    EXPECT_TRUE(row.Printable());
+    ASSERT_TRUE(reader.Next(row)) << c.row;
+    EXPECT_EQ(row.Printable(), c.printable) << c.row;
+  }
+}
+
 TEST(AppendCsvField, QuotesOnlyWhereNeededAndReadsBack) {
   const struct {
     std::string_view text;

@@ -141,6 +141,14 @@ TEST(ReadPlainNumber, DecimalsReadAsTheNearestSingleAndJudgedAsAnAmountIs) {
     ASSERT_EQ(amount.value, nearest) << text;
     ASSERT_EQ(reading.exact, amount.exact) << text;
     ASSERT_EQ(reading.exact, SameDecimalValue(text, reading.value)) << text;
+    if (n % 7 == 0) {
+      std::string comma = text;
+      if (const std::size_t at = comma.find('.'); at != std::string::npos) comma[at] = ',';
+      const NumberReading withComma = ReadPlainNumber(comma, true);
+      ASSERT_EQ(withComma.value, reading.value) << comma;
+      ASSERT_EQ(withComma.exact, reading.exact) << comma;
+      ASSERT_TRUE(ReadPlainNumber(comma, false).problem || comma == text) << comma;
+    }
   }
   // Singles that are the number itself, their steps a half, a quarter, an
   // eighth: exact as the long way judges them.
