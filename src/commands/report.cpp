@@ -856,6 +856,8 @@ void WriteFoot(HtmlWriter& out, const ReportVehicle& v, const ExportDigest& dige
 ReportOutcome WriteServiceReport(const ReportVehicle& vehicle,
                                  const std::function<void(std::string_view)>& write,
                                  long long printLimit) {
+  // Under way from the start; a report refused stops it unused.
+  DigestWorker digest(vehicle);
   Survey survey = SurveyLog(vehicle, printLimit);
   ReportOutcome outcome;
   outcome.records = survey.written;
@@ -865,7 +867,6 @@ ReportOutcome WriteServiceReport(const ReportVehicle& vehicle,
     outcome.printableFilters = PrintableFilters(vehicle, survey, printLimit);
     return outcome;
   }
-  DigestWorker digest(vehicle);
   HtmlWriter out(write);
   WriteHead(out, vehicle, survey);
   out.Raw("<main>\n");
