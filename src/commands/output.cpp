@@ -246,11 +246,6 @@ OutputFile::OutputFile(std::string path) : name_(std::move(path)) {
   } else {
     ::fchmod(fd_, CreationMode());
   }
-  try {
-    writer_ = std::make_unique<Writer>(*this);
-  } catch (const std::system_error&) {
-    // No thread: the file is written as the pieces come.
-  }
 }
 
 OutputFile::~OutputFile() {
@@ -258,6 +253,16 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::Emit(std::string_view bytes) {
+  // A short output is written as it comes; a long one, from its second
+  // MiB on, by a thread of its own.
+  constexpr long long kThreadAfter = 1024 * 1024;
+  if (!writer_ && !temporary_.empty() && !noWriter_ && written_ >= kThreadAfter) {
+    try {
+      writer_ = std::make_unique<Writer>(*this);
+    } catch (const std::system_error&) {
+      noWriter_ = true;  // no thread: written as the pieces come
+    }
+  }
   if (writer_) {
     writer_->Put(bytes);
   } else {

@@ -67,10 +67,10 @@ class StringOutput final : public Output {
 // replaced one keeps its own (and a symbolic link stays a link: the file it
 // points to is replaced). An existing file that is not regular (a FIFO, a
 // device) is written directly.
-// A temporary file is written by a thread of its own, a few pieces behind
-// the command making them, so the making and the system's writing go on
-// side by side; a write that fails there is raised by a later Write, Flush
-// or Commit.
+// A long temporary file is written by a thread of its own, a few pieces
+// behind the command making them, so the making and the system's writing
+// go on side by side; a write that fails there is raised by a later Write,
+// Flush or Commit.
 class OutputFile final : public Output {
  public:
   explicit OutputFile(std::string path);
@@ -98,7 +98,10 @@ class OutputFile final : public Output {
   int fd_ = -1;
   bool ownsFd_ = false;
   bool committed_ = false;
-  std::unique_ptr<Writer> writer_;  // of a temporary file, where a thread could start
+  // Of a long temporary file, where a thread could start. Once it has, the
+  // counts above are its own.
+  std::unique_ptr<Writer> writer_;
+  bool noWriter_ = false;
 };
 
 // A stream buffer over a file descriptor that writes in large pieces, for a
