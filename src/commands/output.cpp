@@ -253,9 +253,10 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::Emit(std::string_view bytes) {
-  // A short output is written as it comes; a long one, from its second
-  // MiB on, by a thread of its own.
-  constexpr long long kThreadAfter = 1024 * 1024;
+  // A short output is written as it comes; a long one, after its first
+  // 4 MiB, by a thread of its own (for a few MiB the thread and its pieces
+  // cost about what they spare).
+  constexpr long long kThreadAfter = 4 * 1024 * 1024;
   if (!writer_ && !temporary_.empty() && !noWriter_ && written_ >= kThreadAfter) {
     try {
       writer_ = std::make_unique<Writer>(*this);

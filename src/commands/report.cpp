@@ -581,7 +581,11 @@ ExportDigest DigestOf(const ReportVehicle& v, const std::stop_token& stop) {
 // still running when this ends (the report failed) is stopped and waited for.
 class DigestWorker {
  public:
+  static constexpr long long kThreadedDigestRecords = 20000;
+
   explicit DigestWorker(const ReportVehicle& v) : vehicle_(v) {
+    // For a short log the thread costs about what it spares.
+    if (v.recordCount < kThreadedDigestRecords) return;
     try {
       thread_ = std::jthread([this](std::stop_token stop) {
         try {

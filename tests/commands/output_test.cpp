@@ -72,7 +72,7 @@ TEST(OutputFile, LongOutputInPiecesOfAnySizeIsWrittenWholeAndInOrder) {
 // A write that fails (the file size limit reached) is raised to the
 // command, sooner or at Commit, and the old file stays as it was with no
 // temporary file left, whether the limit falls in the first MiB (written
-// as it comes) or after several (written by the thread).
+// as it comes) or after five (written by the thread).
 TEST(OutputFile, FailedWriteLeavesTheOldFileAndNoTemporary) {
   for (const std::uint64_t limit : {std::uint64_t{1000}, std::uint64_t{5} << 20}) {
     TempDir dir;
