@@ -384,17 +384,24 @@ TEST(Report, DocumentIsSelfContainedAndStreamedInPieces) {
   EXPECT_EQ(html.rfind("</html>\n"), html.size() - 8);
 }
 
-// The foot's digest is worked out beside the tables, from a reading of its
-// own: it must still be the csv export's, over runs of records and pieces
-// of csv, with and without filters, among records never written.
-TEST(Report, FootHoldsTheCsvExportsCountAndDigest) {
-  TempDir dir;
-  std::vector<MaintenanceRecord> records = NumberedRecords(3000);
-  records[1700] = MaintenanceRecord();  // never written
+// A log long enough for the report to work out its digest on a thread of
+// its own (20,000 records or more), among them a record never written and
+// one whose csv row takes the long way.
+void WriteLongVehicle() {
+  std::vector<MaintenanceRecord> records = NumberedRecords(20500);
+  records[1700] = MaintenanceRecord();
   records[2200] = MakeRecord({.mileage = 5, .description = "Quote \"x\", caf\x82", .cost = 1});
   WriteVehicle(records);
+}
+
+// The foot's digest is worked out beside the tables, from a reading of its
+// own (or after them, for a short log): it must still be the csv export's,
+// over runs of records and pieces of csv, with and without filters.
+TEST(Report, FootHoldsTheCsvExportsCountAndDigest) {
+  TempDir dir;
+  WriteLongVehicle();
   const Vehicle vehicle = OpenVehicle(1);
-  const FilterOptions filters[] = {{}, {.mileage = "1500000-"}, {.match = {"Service 2"}}};
+  const FilterOptions filters[] = {{}, {.mileage = "15000000-"}, {.match = {"Service 2"}}};
   for (const FilterOptions& options : filters) {
     ReportVehicle report = ReportVehicleOf(vehicle, "03-15-2026");
     report.filter = options;
@@ -417,7 +424,7 @@ TEST(Report, FootHoldsTheCsvExportsCountAndDigest) {
 // is written after it.
 TEST(Report, FailingWriteEndsTheReportWithItsError) {
   TempDir dir;
-  WriteVehicle(NumberedRecords(3000));
+  WriteLongVehicle();
   const Vehicle vehicle = OpenVehicle(1);
   const ReportVehicle report = ReportVehicleOf(vehicle, "03-15-2026");
   std::size_t all = 0;
