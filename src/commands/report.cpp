@@ -576,9 +576,10 @@ ExportDigest DigestOf(const ReportVehicle& v, const std::stop_token& stop) {
 
 // The digest of the foot, worked out on a thread of its own while the
 // tables are written: it reads the log once more for itself, and the hash
-// and the csv rows it hashes are about a quarter of the report's work.
-// Where no thread can be started it is worked out when asked for. A thread
-// still running when this ends (the report failed) is stopped and waited for.
+// and the csv rows it hashes are about a quarter of the report's work. For
+// a short log, or where no thread can be started, it is worked out when
+// asked for. A thread still running when this ends (the report failed or
+// was refused) is stopped and waited for.
 class DigestWorker {
  public:
   static constexpr long long kThreadedDigestRecords = 20000;
