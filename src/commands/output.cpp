@@ -4,12 +4,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "base/file_error.h"
 #include "base/file_name.h"
@@ -85,6 +93,111 @@ void WriteAll(int fd, std::string_view bytes, const std::string& name) {
   }
 }
 
+// Hands the bytes of a temporary file to a thread that writes them out: a
+// few pieces of 1 MiB, each filled by the command while the thread writes
+// another. The first failure of a write is kept and raised to the command
+// at its next piece or at Finish; the thread writes nothing more after it.
+class OutputFile::Writer {
+ public:
+  explicit Writer(OutputFile& file) : file_(file), pieces_(kPieces) {
+    for (std::size_t i = 0; i < kPieces; ++i) {
+      pieces_[i].reserve(kPieceSize);
+      free_.push_back(i);
+    }
+    thread_ = std::thread([this] { Run(); });
+  }
+
+  ~Writer() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  void Put(std::string_view bytes) {
+    while (!bytes.empty()) {
+      if (!filling_) filling_ = TakeFree();
+      std::string& piece = pieces_[*filling_];
+      const std::size_t part = std::min(bytes.size(), kPieceSize - piece.size());
+      piece.append(bytes.data(), part);
+      bytes.remove_prefix(part);
+      if (piece.size() == kPieceSize) Hand();
+    }
+  }
+
+  // Waits until every byte is written; raises the failure of any write.
+  void Finish() {
+    if (filling_) Hand();
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return error_ || (queued_.empty() && !writing_); });
+    if (error_) std::rethrow_exception(error_);
+  }
+
+ private:
+  static constexpr std::size_t kPieces = 3;
+  static constexpr std::size_t kPieceSize = 1024 * 1024;
+
+  std::size_t TakeFree() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return error_ || !free_.empty(); });
+    if (error_) std::rethrow_exception(error_);
+    const std::size_t piece = free_.back();
+    free_.pop_back();
+    return piece;
+  }
+
+  void Hand() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      queued_.push_back(*filling_);
+    }
+    filling_.reset();
+    changed_.notify_all();
+  }
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return stopping_ || !queued_.empty(); });
+      if (stopping_ || error_) return;
+      const std::size_t piece = queued_.front();
+      queued_.pop_front();
+      writing_ = true;
+      lock.unlock();
+      std::exception_ptr error;
+      try {
+        file_.WriteOut(pieces_[piece]);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      pieces_[piece].clear();
+      lock.lock();
+      writing_ = false;
+      free_.push_back(piece);
+      if (error) error_ = error;
+      changed_.notify_all();
+      if (error_) return;
+    }
+  }
+
+  OutputFile& file_;
+  std::vector<std::string> pieces_;
+  std::optional<std::size_t> filling_;  // the piece being filled, the command's own
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::size_t> free_;   // pieces to fill
+  std::deque<std::size_t> queued_;  // filled, to be written in this order
+  bool writing_ = false;            // a piece is being written
+  bool stopping_ = false;
+  std::exception_ptr error_;
+  std::thread thread_;
+};
+
 OutputFile::OutputFile(std::string path) : name_(std::move(path)) {
   if (name_ == "-" || name_ == "/dev/stdout") {
     name_ = "standard output";
@@ -140,6 +253,25 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::Emit(std::string_view bytes) {
+  // A short output is written as it comes; a long one, after its first
+  // 4 MiB, by a thread of its own (for a few MiB the thread and its pieces
+  // cost about what they spare).
+  constexpr long long kThreadAfter = 4 * 1024 * 1024;
+  if (!writer_ && !temporary_.empty() && !noWriter_ && written_ >= kThreadAfter) {
+    try {
+      writer_ = std::make_unique<Writer>(*this);
+    } catch (const std::system_error&) {
+      noWriter_ = true;  // no thread: written as the pieces come
+    }
+  }
+  if (writer_) {
+    writer_->Put(bytes);
+  } else {
+    WriteOut(bytes);
+  }
+}
+
+void OutputFile::WriteOut(std::string_view bytes) {
   WriteAll(fd_, bytes, name_);
   if (temporary_.empty()) return;
   // A long output is synced before it is put in place. Each stretch of it
@@ -155,6 +287,10 @@ void OutputFile::Emit(std::string_view bytes) {
 
 void OutputFile::Commit() {
   Flush();
+  if (writer_) {
+    writer_->Finish();
+    writer_.reset();
+  }
   if (!temporary_.empty()) {
     if (::fsync(fd_) != 0) throw FileError(name_, FileOp::kWrite, errno);
     if (::close(fd_) != 0) {
@@ -176,6 +312,7 @@ void OutputFile::Commit() {
 }
 
 void OutputFile::Discard() noexcept {
+  writer_.reset();
   if (ownsFd_ && fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (!temporary_.empty()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <streambuf>
 #include <string>
 #include <string_view>
@@ -66,6 +67,10 @@ class StringOutput final : public Output {
 // replaced one keeps its own (and a symbolic link stays a link: the file it
 // points to is replaced). An existing file that is not regular (a FIFO, a
 // device) is written directly.
+// A long temporary file is written by a thread of its own, a few pieces
+// behind the command making them, so the making and the system's writing
+// go on side by side; a write that fails there is raised by a later Write,
+// Flush or Commit.
 class OutputFile final : public Output {
  public:
   explicit OutputFile(std::string path);
@@ -77,7 +82,10 @@ class OutputFile final : public Output {
   const std::string& Name() const { return name_; }
 
  private:
+  class Writer;
   void Emit(std::string_view bytes) override;
+  // Writes bytes to the file now.
+  void WriteOut(std::string_view bytes);
   void Discard() noexcept;
 
   std::string name_;
@@ -90,6 +98,10 @@ class OutputFile final : public Output {
   int fd_ = -1;
   bool ownsFd_ = false;
   bool committed_ = false;
+  // Of a long temporary file, where a thread could start. Once it has, the
+  // counts above are its own.
+  std::unique_ptr<Writer> writer_;
+  bool noWriter_ = false;
 };
 
 // A stream buffer over a file descriptor that writes in large pieces, for a

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <ostream>
+#include <stop_token>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -543,7 +547,75 @@ struct ExportDigest {
   std::string sha256;
 };
 
-ExportDigest WriteHistory(HtmlWriter& out, const ReportVehicle& v, const Survey& survey) {
+// The rows of `odovant export --format csv` with the same filters, hashed
+// as they would be written. Ends early, with no digest, once `stop` is
+// asked for.
+ExportDigest DigestOf(const ReportVehicle& v, const std::stop_token& stop) {
+  RecordFilter filter(v.filter, v.currentYear);
+  ExportDigest digest;
+  Sha256 hash;
+  std::string csv(kCsvHeader);
+  csv += '\n';
+  RecordStream records(*v.log, v.recordCount, RecordStream::Order::kOldestFirst,
+                       RecordStream::kLongRunLength);
+  while (records.Next()) {
+    const MaintenanceRecord& r = records.Record();
+    if (!filter.Passes(r)) continue;
+    ++digest.records;
+    AppendCsvRow(records.Number(), r, csv);
+    if (csv.size() >= 64 * 1024) {
+      if (stop.stop_requested()) return {};
+      hash.Add(csv);
+      csv.clear();
+    }
+  }
+  hash.Add(csv);
+  digest.sha256 = hash.FinishHex();
+  return digest;
+}
+
+// The digest of the foot, worked out on a thread of its own while the
+// tables are written: it reads the log once more for itself, and the hash
+// and the csv rows it hashes are about a quarter of the report's work. For
+// a short log, or where no thread can be started, it is worked out when
+// asked for. A thread still running when this ends (the report failed or
+// was refused) is stopped and waited for.
+class DigestWorker {
+ public:
+  static constexpr long long kThreadedDigestRecords = 20000;
+
+  explicit DigestWorker(const ReportVehicle& v) : vehicle_(v) {
+    // For a short log the thread costs about what it spares.
+    if (v.recordCount < kThreadedDigestRecords) return;
+    try {
+      thread_ = std::jthread([this](std::stop_token stop) {
+        try {
+          digest_ = DigestOf(vehicle_, stop);
+        } catch (...) {
+          error_ = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread: Take works it out.
+    }
+  }
+
+  // The digest; a read that failed on the thread raises its error here.
+  ExportDigest Take() {
+    if (!thread_.joinable()) return DigestOf(vehicle_, std::stop_token());
+    thread_.join();
+    if (error_) std::rethrow_exception(error_);
+    return std::move(digest_);
+  }
+
+ private:
+  const ReportVehicle& vehicle_;
+  ExportDigest digest_;
+  std::exception_ptr error_;
+  std::jthread thread_;  // last: stopped and joined before the rest goes
+};
+
+void WriteHistory(HtmlWriter& out, const ReportVehicle& v, const Survey& survey) {
   out.Raw("<section id=\"history\">\n<h2>Service history</h2>\n<p>")
       .Text(Plain(survey.written))
       .Text(survey.written == 1 ? " record" : " records")
@@ -576,24 +648,11 @@ ExportDigest WriteHistory(HtmlWriter& out, const ReportVehicle& v, const Survey&
     style = "--col-miles:" + std::to_string(survey.historyMiles + 2) + "ch";
   TableBlocks table(out, "history", "Service history", kHistoryHead, survey.written, style);
   RecordFilter filter(v.filter, v.currentYear);
-  // The rows of `odovant export --format csv` with the same filters, hashed
-  // as they would be written.
-  ExportDigest digest;
-  Sha256 hash;
-  std::string csv(kCsvHeader);
-  csv += '\n';
   RecordStream records(*v.log, v.recordCount, RecordStream::Order::kOldestFirst,
                        RecordStream::kLongRunLength);
   while (records.Next()) {
     const MaintenanceRecord& r = records.Record();
-    if (!filter.Passes(r)) continue;
-    ++digest.records;
-    AppendCsvRow(records.Number(), r, csv);
-    if (csv.size() >= 64 * 1024) {
-      hash.Add(csv);
-      csv.clear();
-    }
-    if (NeverWritten(r)) continue;
+    if (!filter.Passes(r) || NeverWritten(r)) continue;
     table.NextRow();
     // The row is written in place. The figures are digits, commas, signs
     // and blanks: nothing to escape.
@@ -622,9 +681,6 @@ ExportDigest WriteHistory(HtmlWriter& out, const ReportVehicle& v, const Survey&
   }
   table.End();
   out.Raw("</section>\n");
-  hash.Add(csv);
-  digest.sha256 = hash.FinishHex();
-  return digest;
 }
 
 void WriteAnalysis(HtmlWriter& out, const ReportVehicle& v, const Survey& survey) {
@@ -805,6 +861,8 @@ void WriteFoot(HtmlWriter& out, const ReportVehicle& v, const ExportDigest& dige
 ReportOutcome WriteServiceReport(const ReportVehicle& vehicle,
                                  const std::function<void(std::string_view)>& write,
                                  long long printLimit) {
+  // Under way from the start; a report refused stops it unused.
+  DigestWorker digest(vehicle);
   Survey survey = SurveyLog(vehicle, printLimit);
   ReportOutcome outcome;
   outcome.records = survey.written;
@@ -819,11 +877,11 @@ ReportOutcome WriteServiceReport(const ReportVehicle& vehicle,
   out.Raw("<main>\n");
   WriteFigures(out, vehicle, survey);
   WriteChartSection(out, survey);
-  const ExportDigest digest = WriteHistory(out, vehicle, survey);
+  WriteHistory(out, vehicle, survey);
   WriteAnalysis(out, vehicle, survey);
   WriteSummary(out, vehicle, survey);
   out.Raw("</main>\n");
-  WriteFoot(out, vehicle, digest);
+  WriteFoot(out, vehicle, digest.Take());
   out.Raw("</body>\n</html>\n");
   out.Flush();
   return outcome;

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "commands/export.h"
+#include "commands/filter.h"
 #include "commands/html.h"
+#include "commands/output.h"
+#include "commands/sha256.h"
 #include "commands/vehicle.h"
 #include "data/cost_rows.h"
 #include "log/log_test_support.h"
@@ -376,6 +382,64 @@ TEST(Report, DocumentIsSelfContainedAndStreamedInPieces) {
     EXPECT_EQ(html.find(outside), std::string::npos) << outside;
   }
   EXPECT_EQ(html.rfind("</html>\n"), html.size() - 8);
+}
+
+// A log long enough for the report to work out its digest on a thread of
+// its own (20,000 records or more), among them a record never written and
+// one whose csv row takes the long way.
+void WriteLongVehicle() {
+  std::vector<MaintenanceRecord> records = NumberedRecords(20500);
+  records[1700] = MaintenanceRecord();
+  records[2200] = MakeRecord({.mileage = 5, .description = "Quote \"x\", caf\x82", .cost = 1});
+  WriteVehicle(records);
+}
+
+// The foot's digest is worked out beside the tables, from a reading of its
+// own (or after them, for a short log): it must still be the csv export's,
+// over runs of records and pieces of csv, with and without filters.
+TEST(Report, FootHoldsTheCsvExportsCountAndDigest) {
+  TempDir dir;
+  WriteLongVehicle();
+  const Vehicle vehicle = OpenVehicle(1);
+  const FilterOptions filters[] = {{}, {.mileage = "15000000-"}, {.match = {"Service 2"}}};
+  for (const FilterOptions& options : filters) {
+    ReportVehicle report = ReportVehicleOf(vehicle, "03-15-2026");
+    report.filter = options;
+    std::string html;
+    WriteServiceReport(report, [&](std::string_view piece) { html.append(piece); });
+    StringOutput csv;
+    RecordFilter filter(options, report.currentYear);
+    WriteCsv(vehicle, csv, &filter);
+    const std::string& text = csv.Text();
+    const long long rows = std::count(text.begin(), text.end(), '\n') - 1;
+    EXPECT_NE(html.find("data-records=\"" + std::to_string(rows) + "\" data-sha256=\"" +
+                        Sha256Hex(text) + "\""),
+              std::string::npos)
+        << options.mileage << " " << (options.match.empty() ? "" : options.match[0]);
+  }
+}
+
+// A write that fails while the report is written ends it with its error,
+// wherever it comes (the digest's reading stops with it), and nothing more
+// is written after it.
+TEST(Report, FailingWriteEndsTheReportWithItsError) {
+  TempDir dir;
+  WriteLongVehicle();
+  const Vehicle vehicle = OpenVehicle(1);
+  const ReportVehicle report = ReportVehicleOf(vehicle, "03-15-2026");
+  std::size_t all = 0;
+  WriteServiceReport(report, [&](std::string_view) { ++all; });
+  ASSERT_GE(all, 3u);
+  for (std::size_t failAt : {std::size_t{1}, all / 2, all}) {
+    std::size_t pieces = 0;
+    EXPECT_THROW(WriteServiceReport(report,
+                                    [&](std::string_view) {
+                                      if (++pieces == failAt) throw std::runtime_error("full");
+                                    }),
+                 std::runtime_error)
+        << failAt;
+    EXPECT_EQ(pieces, failAt);
+  }
 }
 
 }  // namespace
