@@ -19,8 +19,22 @@ namespace {
 class DescriptorInput : public std::streambuf {
  public:
   explicit DescriptorInput(int fd) : fd_(fd) { setg(buffer_, buffer_, buffer_); }
+  ~DescriptorInput() override { sync(); }
+  DescriptorInput(const DescriptorInput&) = delete;
+  DescriptorInput& operator=(const DescriptorInput&) = delete;
 
  protected:
+  // What was read ahead and not taken goes back to an input that can seek,
+  // so that whatever reads it next starts after the last line taken (as
+  // the C library leaves standard input at the end).
+  int sync() override {
+    const std::streamsize ahead = egptr() - gptr();
+    if (ahead > 0 && ::lseek(fd_, -static_cast<off_t>(ahead), SEEK_CUR) >= 0) {
+      setg(buffer_, buffer_, buffer_);
+    }
+    return 0;
+  }
+
   int_type underflow() override {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
     while (!ended_) {
@@ -51,7 +65,8 @@ class DescriptorInput : public std::streambuf {
  private:
   int fd_;
   bool ended_ = false;
-  char buffer_[64 * 1024];
+  // As much as the C library reads at a time.
+  char buffer_[4096];
 };
 
 }  // namespace
@@ -106,6 +121,8 @@ Key LineBackend::ReadKey() {
 }
 
 void LineBackend::Finish(const Screen& screen) {
+  // No answer is read after this: the input's unread part is given back.
+  in_.rdbuf()->pubsync();
   for (int row = 1; row <= kScreenRows; ++row) {
     std::string text = screen.RowText(row);
     for (char& c : text) {

@@ -1,5 +1,6 @@
 #include "console/line_backend.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "support/test_support.h"
 
 namespace odovant {
 namespace {
@@ -221,6 +223,27 @@ TEST(LineBackend, AnAnswerIsTypedAheadOnlyOnceAByteOfItHasArrived) {
   EXPECT_EQ(given.ReadKey().code, 'y');
   EXPECT_EQ(given.ReadKey().kind, Kind::kEnter);
   EXPECT_FALSE(given.AnswerTypedAhead());
+}
+
+TEST(LineBackend, AFileGivesBackWhatWasReadAheadOfTheLastLineTaken) {
+  // Whatever reads the same standard input after the program starts after
+  // the last answer taken, as with the C library's own reading.
+  testing::TempDir dir;
+  testing::WriteFileBytes("answers", {'y', '\n', 'n', 'e', 'x', 't', '\n'});
+  const int file = ::open("answers", O_RDONLY);
+  ASSERT_GE(file, 0);
+  const int saved = ::dup(STDIN_FILENO);
+  ASSERT_EQ(::dup2(file, STDIN_FILENO), STDIN_FILENO);
+  {
+    LineBackend backend;
+    EXPECT_EQ(backend.ReadKey().code, 'y');
+    EXPECT_EQ(backend.ReadKey().kind, Kind::kEnter);
+    EXPECT_TRUE(backend.AnswerTypedAhead());
+  }
+  EXPECT_EQ(::lseek(STDIN_FILENO, 0, SEEK_CUR), 2);
+  ::dup2(saved, STDIN_FILENO);
+  ::close(saved);
+  ::close(file);
 }
 
 }  // namespace
