@@ -74,15 +74,22 @@ void ReadFieldText(std::string_view utf8, std::size_t width, Justify justify, In
   into.tooLong = !into.failure && into.cp437.size() > width;
 }
 
+std::optional<std::string_view> FittedFieldText(std::string_view text, std::size_t width,
+                                                Justify justify) {
+  if (justify == Justify::kLeft) {
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  } else {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  }
+  if (text.size() > width) return std::nullopt;
+  return text;
+}
+
 std::optional<std::string_view> PlainFieldText(std::string_view utf8, std::size_t width,
                                                Justify justify) {
-  if (justify == Justify::kLeft) {
-    while (!utf8.empty() && utf8.back() == ' ') utf8.remove_suffix(1);
-  } else {
-    while (!utf8.empty() && utf8.front() == ' ') utf8.remove_prefix(1);
-  }
-  if (utf8.size() > width || !AllPrintableAscii(utf8)) return std::nullopt;
-  return utf8;
+  const auto fitted = FittedFieldText(utf8, width, justify);
+  if (!fitted || !AllPrintableAscii(*fitted)) return std::nullopt;
+  return fitted;
 }
 
 }  // namespace odovant

@@ -43,6 +43,10 @@ void ReadFieldText(std::string_view utf8, std::size_t width, Justify justify, In
 // encodings) and fits the width; nothing otherwise.
 std::optional<std::string_view> PlainFieldText(std::string_view utf8, std::size_t width,
                                                Justify justify);
+// The same for a text already known to be printable ASCII: its blanks on
+// the padding side dropped, where it then fits the width.
+std::optional<std::string_view> FittedFieldText(std::string_view text, std::size_t width,
+                                                Justify justify);
 
 // What the bytes of a stored field of at most 64 bytes are, a bit a byte
 // (bit i for byte i), for the long outputs' fast paths: a field whose text

@@ -109,13 +109,9 @@ bool AnyHighByte(std::string_view text) {
 // padding dropped, where it fits the field; false, nothing stored, where it
 // does not (it is then read as any other text, and told too long).
 bool StorePrintable(std::string_view value, const FieldSpec& field, MaintenanceRecord& record) {
-  if (field.justify == Justify::kLeft) {
-    while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
-  } else {
-    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-  }
-  if (value.size() > field.text.width) return false;
-  record.SetText(field.text, value, field.justify);
+  const auto fitted = FittedFieldText(value, field.text.width, field.justify);
+  if (!fitted) return false;
+  record.SetText(field.text, *fitted, field.justify);
   return true;
 }
 
